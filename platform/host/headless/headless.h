@@ -1,0 +1,44 @@
+// Driving the program from a test: the headless host keeps the screen in
+// memory, takes injected input and says when the program is idle. One
+// program run per test process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// Installs the headless host and runs WinMain on a thread of its own (the
+// program's user-interface thread), in the current directory.
+void StartProgram();
+
+// Waits until WinMain has returned; its exit code, or -1 after timeoutMs.
+int WaitExit(int timeoutMs = 10000);
+
+// Waits until the program waits for input with nothing queued, no window to
+// paint and nothing left to present; false after timeoutMs.
+bool WaitIdle(int timeoutMs = 10000);
+
+// Input, as a user gives it (screen coordinates).
+void MouseMove(int x, int y);
+void MouseDown(int x, int y);
+void MouseUp(int x, int y);
+void Click(int x, int y);                  // move, press, release
+void KeyDown(unsigned vk, bool repeat = false);
+void KeyUp(unsigned vk);
+void Type(unsigned vk, char ch);           // key down, the character, key up
+void SetActive(bool active);               // the host window gains or loses focus
+void RequestClose();                       // the user closes the host window
+
+// What the host shows: the last presented screen, 0x00RRGGBB.
+uint32_t Pixel(int x, int y);
+std::vector<uint32_t> Screen();
+bool SaveScreenshot(const std::string& pngPath);
+
+// The cursor shown now: its handle as the program set it (null for none).
+HCURSOR ShownCursor();
+
+}  // namespace headless

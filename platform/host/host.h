@@ -1,0 +1,97 @@
+// The one narrow interface between the platform and whatever shows the
+// screen, reads the mouse and keyboard and plays sound. The platform never
+// calls a windowing or audio library itself; a Host does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+
+struct Rect {
+    int left, top, right, bottom;  // right and bottom exclusive
+};
+
+enum class EventType {
+    MouseMove,
+    MouseDown,   // button: 0 left, 1 right, 2 middle
+    MouseUp,
+    KeyDown,     // vk: Windows virtual-key code; repeat: auto-repeat
+    KeyUp,
+    Char,        // ch: the character typed, in the ANSI code page (1252)
+    FocusGained, // the host window became the active application
+    FocusLost,
+    Close,       // the user asked the host window to close
+};
+
+struct Event {
+    EventType type;
+    int x = 0, y = 0;  // pointer position in screen coordinates (0..799, 0..599)
+    int button = 0;
+    unsigned vk = 0;
+    unsigned ch = 0;
+    bool repeat = false;
+};
+
+// A cursor picture: straight (not premultiplied) 0xAARRGGBB pixels, row by row.
+struct CursorImage {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<uint32_t> argb;
+};
+
+// Renders `frames` frames of interleaved stereo 16-bit samples at the rate the
+// stream was opened with. Called on the host's audio thread.
+using AudioRender = void (*)(int16_t* out, int frames, void* context);
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Opens the 800 x 600 screen at (0, 0). False if the host cannot show anything.
+    virtual bool Open() = 0;
+
+    // The screen surface changed inside `dirty`; pixels are 0x00RRGGBB,
+    // kScreenWidth per row. The host shows it at the display's pace: it may
+    // keep the newest area and show it later, but must show it by the next
+    // call of Present or Flush.
+    virtual void Present(const uint32_t* pixels, const Rect& dirty) = 0;
+    virtual void Flush(const uint32_t* pixels) = 0;
+
+    // Takes the next input event, if any, without waiting.
+    virtual bool PollEvent(Event& event) = 0;
+
+    // Waits until an event may be there, Wake is called, or timeoutMs passes
+    // (-1: no timeout).
+    virtual void WaitEvent(int timeoutMs) = 0;
+
+    // Ends a WaitEvent early; callable from any thread.
+    virtual void Wake() = 0;
+
+    // The pointer position in screen coordinates.
+    virtual void CursorPosition(int& x, int& y) = 0;
+
+    // Shows a cursor picture; null shows the system arrow. `wait` asks for the
+    // system's busy shape instead.
+    virtual void SetCursor(const CursorImage* image, bool wait) = 0;
+
+    // Brings the window to the front and restores it if minimised.
+    virtual void Raise() = 0;
+
+    // Opens the one audio stream; false when there is no audio device (the
+    // program then runs silent). Returns the sample rate through rate.
+    virtual bool OpenAudio(AudioRender render, void* context, int& rate) = 0;
+    virtual void CloseAudio() = 0;
+};
+
+// The host chosen at start-up: headless when QUILLON_HOST=headless or there is
+// no display, SDL otherwise.
+Host& Current();
+
+// Installs the host to use (start-up and tests); takes ownership.
+void Install(Host* host);
+
+}  // namespace host

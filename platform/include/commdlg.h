@@ -1,0 +1,4 @@
+// Common dialogs. The print dialog arrives with printing.
+#pragma once
+
+#include <windows.h>

@@ -1,0 +1,24 @@
+// DirectDraw, only as far as switching the display mode.
+#pragma once
+
+#include <windows.h>
+
+#define DD_OK S_OK
+#define DDSCL_FULLSCREEN 0x00000001L
+#define DDSCL_NORMAL 0x00000008L
+#define DDSCL_EXCLUSIVE 0x00000010L
+
+struct IDirectDraw {
+    virtual ULONG Release() = 0;
+    virtual HRESULT RestoreDisplayMode() = 0;
+    virtual HRESULT SetCooperativeLevel(HWND hWnd, DWORD dwFlags) = 0;
+    virtual HRESULT SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) = 0;
+
+protected:
+    virtual ~IDirectDraw() = default;
+};
+typedef IDirectDraw* LPDIRECTDRAW;
+struct IUnknown;
+typedef struct _GUID GUID;
+
+HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, IUnknown* pUnkOuter);
