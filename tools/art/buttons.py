@@ -240,28 +240,34 @@ def command_buttons(frame):
 
 # --- colour groups and swatches -------------------------------------------
 
+SELECT = (1.0, 0.16, 0.52)  # the ring of the chosen group and swatch
+
+
 def _tile_half(backdrop, selected, draw_inside):
     """One 46 x 45 half of a group or swatch bitmap. The selected look gets a
-    thick white ring, a dark rim, a golden glow and a star, so a child can
+    thick bright pink ring inside a dark rim, a white inner ring, a glow
+    and a golden star, so a child can
     always see which one is chosen, whatever the colour."""
     w, h = backdrop.size
     s, cr = surface(w, h)
     paint_image(cr, backdrop)
     if selected:
-        g = cairo.RadialGradient(22.5, 22.5, 10, 22.5, 22.5, 30)
-        g.add_color_stop_rgba(0, 1, 1, 0.85, 1)
-        g.add_color_stop_rgba(0.6, 1, 0.95, 0.5, 0.9)
-        g.add_color_stop_rgba(1, 1, 0.9, 0.4, 0.0)
+        g = cairo.RadialGradient(22.5, 22.5, 12, 22.5, 22.5, 32)
+        g.add_color_stop_rgba(0, 1, 1, 0.8, 1)
+        g.add_color_stop_rgba(1, 1, 0.95, 0.5, 0.0)
         cr.rectangle(0, 0, 45, 45)
         cr.set_source(g)
         cr.fill()
-        round_rect(cr, 1.5, 1.5, 42, 42, 11)
+        round_rect(cr, 0.5, 0.5, 44, 44, 12)
         cr.set_source_rgb(*INK)
         cr.fill()
-        round_rect(cr, 3.5, 3.5, 38, 38, 9)
+        round_rect(cr, 2.5, 2.5, 40, 40, 10)
+        cr.set_source_rgb(*SELECT)
+        cr.fill()
+        round_rect(cr, 6, 6, 33, 33, 7)
         cr.set_source_rgb(*WHITE)
         cr.fill()
-        inner = (7, 7, 31, 31, 6)
+        inner = (8, 8, 29, 29, 6)
     else:
         inner = (5, 5, 35, 35, 8)
     x, y, iw, ih, r = inner

@@ -163,11 +163,11 @@ def ending_screen():
         cr.fill()
     # hills
     for y0, col, amp in ((470, (0.50, 0.82, 0.32), 30), (520, GRASS, 22)):
-        cr.move_to(0, y0)
+        cr.move_to(-10, y0)
         for x in range(0, 801, 50):
             cr.line_to(x, y0 - amp * math.sin(x / 130.0 + y0))
-        cr.line_to(800, 600)
-        cr.line_to(0, 600)
+        cr.line_to(810, 610)
+        cr.line_to(-10, 610)
         cr.close_path()
         cr.set_source_rgb(*col)
         cr.fill_preserve()
@@ -213,29 +213,12 @@ def ending_screen():
         cr.fill()
     # the zebra says goodbye
     zebra(cr, 400, 370, 95)
-    hoof_x, hoof_y = 520, 330
-    cr.save()
-    cr.translate(hoof_x, hoof_y)
-    cr.rotate(0.5)
-    round_rect(cr, -14, -10, 28, 70, 14)
-    cr.set_source_rgb(*WHITE)
-    cr.fill_preserve()
-    cr.set_source_rgb(*INK)
-    cr.set_line_width(4)
-    cr.stroke()
-    for yy in (10, 26, 42):
-        cr.move_to(-13, yy)
-        cr.line_to(5, yy - 4)
-        cr.set_line_width(6)
-        cr.stroke()
-    round_rect(cr, -15, -22, 30, 16, 6)
-    cr.set_source_rgb(0.25, 0.2, 0.22)
-    cr.fill()
-    cr.restore()
-    for a in (-0.6, -0.2, 0.2):
-        cr.arc(hoof_x - 10, hoof_y - 10, 48, a - 1.2, a - 1.0)
-        cr.set_source_rgb(*WHITE)
-        cr.set_line_width(4)
+    for x, y in ((520, 300), (555, 285), (250, 300)):
+        for side in (-1, 1):
+            cr.move_to(x, y)
+            cr.curve_to(x + side * 4, y - 7, x + side * 10, y - 8, x + side * 14, y - 2)
+        cr.set_source_rgb(*INK)
+        cr.set_line_width(3)
         cr.stroke()
     # the words
     font(cr, 104)

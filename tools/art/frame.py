@@ -139,7 +139,7 @@ def wood_panel():
         ph, freq, wav, tilt, tone, knot_x = planks[p]
         ly = y - p * plank_h
         for x in range(size):
-            warp = (6 * math.sin(x / wav + ph) + 2.5 * math.sin(x / 9.0 + ph * 2)
+            warp = (3.5 * math.sin(x / (wav * 2.5) + ph) + 1.2 * math.sin(x / 13.0 + ph * 2)
                     + tilt * x / size)
             # A knot bends the grain around it.
             dx, dy = x - knot_x, ly - 30

@@ -65,8 +65,9 @@ def zebra(cr, cx, cy, s, simple=False):
     cr.clip()
     cr.set_source_rgb(0.12, 0.10, 0.12)
     cr.set_line_cap(cairo.LINE_CAP_ROUND)
-    bands = ((-0.72, 0.20), (-0.45, 0.28), (-0.18, 0.34)) if not simple else \
-        ((-0.62, 0.24), (-0.25, 0.34))
+    # stripes stay clear of the eyes, so the zebra never seems to frown
+    bands = ((-0.78, 0.22), (-0.56, 0.26), (-0.34, 0.20), (0.02, 0.14)) \
+        if not simple else ((-0.62, 0.24), (-0.25, 0.2))
     for y, reach in bands:
         for side in (-1, 1):
             cr.move_to(side * 0.70, y - 0.06)
@@ -151,10 +152,11 @@ def intro_title(wood):
     # sun
     for i in range(12):
         a = i * math.pi / 6
-        cr.move_to(40, 40)
-        cr.arc(40, 40, 62, a, a + math.pi / 12)
+        cr.move_to(40 + 30 * math.cos(a - 0.12), 40 + 30 * math.sin(a - 0.12))
+        cr.line_to(40 + 46 * math.cos(a), 40 + 46 * math.sin(a))
+        cr.line_to(40 + 30 * math.cos(a + 0.12), 40 + 30 * math.sin(a + 0.12))
         cr.close_path()
-    cr.set_source_rgba(1, 0.95, 0.6, 0.35)
+    cr.set_source_rgb(1, 0.9, 0.35)
     cr.fill()
     cr.arc(40, 40, 26, 0, 2 * math.pi)
     cr.set_source_rgb(*SUN)
@@ -197,11 +199,11 @@ def intro_title(wood):
         cr.arc(x, y, 2.5, 0, 2 * math.pi)
         cr.set_source_rgb(1, 0.9, 0.2)
         cr.fill()
-    zebra(cr, 272, 172, 42)
+    zebra(cr, 288, 172, 42)
     # crayons
     for i, (x, c) in enumerate(((176, RAINBOW[0]), (196, RAINBOW[4]),
                                 (216, RAINBOW[3]))):
-        _crayon(cr, x, 200, 0.0, c, 1.0)
+        _crayon(cr, x, 204, -0.25 + i * 0.25, c, 0.9)
     cr.restore()
     # title letters, each its own colour
     font(cr, 68)
@@ -228,7 +230,7 @@ def intro_title(wood):
         cr.fill()
         x += text_width(cr, ch)
     # ribbon with the subtitle
-    _ribbon(cr, 140, 138, 210, 28, "My Colouring Book")
+    _ribbon(cr, 138, 140, 200, 28, "My Colouring Book")
     return to_rgb(s)
 
 

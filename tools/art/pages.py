@@ -128,10 +128,10 @@ class Art:
     def sun(self, cx, cy, r, rays=10, face=True):
         for i in range(rays):
             a = 2 * math.pi * i / rays + 0.2
-            a0, a1 = a - 0.13, a + 0.13
-            self.poly([(cx + (r + 6) * math.cos(a0), cy + (r + 6) * math.sin(a0)),
-                       (cx + (r + 24) * math.cos(a), cy + (r + 24) * math.sin(a)),
-                       (cx + (r + 6) * math.cos(a1), cy + (r + 6) * math.sin(a1))])
+            a0, a1 = a - 0.22, a + 0.22
+            self.poly([(cx + (r + 4) * math.cos(a0), cy + (r + 4) * math.sin(a0)),
+                       (cx + (r + 30) * math.cos(a), cy + (r + 30) * math.sin(a)),
+                       (cx + (r + 4) * math.cos(a1), cy + (r + 4) * math.sin(a1))])
         self.circle(cx, cy, r)
         if face:
             self.dot(cx - r * 0.33, cy - r * 0.15, r * 0.09)
@@ -454,6 +454,21 @@ def sea():
     a.done()
     for dx in (-12, 0, 12):
         a.line([(340, 436), (340 + dx * 1.6, 400)])
+    # crab
+    for side in (-1, 1):
+        a.line([(600 + side * 18, 415), (600 + side * 30, 395)])
+        a.circle(600 + side * 32, 388, 11)
+        a.poly([(600 + side * 36, 378), (600 + side * 44, 372), (600 + side * 40, 386)])
+        for k in range(3):
+            a.line([(600 + side * 26, 430 + k * 7), (600 + side * 46, 438 + k * 9)])
+        a.line([(600 + side * 8, 412), (600 + side * 10, 396)])
+        a.circle(600 + side * 10, 392, 7)
+        a.dot(600 + side * 10, 392, 3)
+    a.ellipse(600, 428, 32, 20)
+    a.cr.new_sub_path()
+    a.cr.arc(600, 428, 10, 0.4, math.pi - 0.4)
+    a.cr.set_line_width(STROKE)
+    a.cr.stroke()
     # octopus
     for i in range(6):
         x = 420 + i * 26
@@ -496,19 +511,19 @@ def dinosaur():
     a.blob([(-40, 280), (160, 255), (380, 275), (700, 250), (700, 480), (-40, 480)])
     # palm tree
     a.poly([(590, 420), (600, 240), (616, 240), (614, 420)])
-    for ang in (-2.9, -2.25, -1.57, -0.9, -0.25):
-        a.ellipse(608 + 40 * math.cos(ang), 240 + 34 * math.sin(ang), 42, 13, ang)
+    for ang in (-3.1, -2.5, -1.95, -1.2, -0.65, -0.05):
+        a.ellipse(608 + 38 * math.cos(ang), 244 + 30 * math.sin(ang), 40, 13, ang)
     a.circle(598, 245, 9)
     a.circle(618, 248, 9)
     # dinosaur: tail, body, legs, neck, head
-    a.blob([(130, 330), (60, 360), (10, 372), (60, 340), (120, 300)])
+    a.blob([(130, 345), (70, 368), (12, 384), (18, 366), (70, 332), (120, 298)])
     a.ellipse(210, 320, 105, 70)
     for x in (140, 280):
         a.rect(x - 20, 360, 44, 80, 14)
     for x in (170, 250):
         a.rect(x - 18, 365, 40, 80, 14)
-    a.blob([(270, 280), (300, 200), (330, 130), (362, 120), (350, 160),
-            (320, 230), (300, 300)])
+    a.blob([(262, 285), (282, 215), (310, 150), (340, 112), (372, 126),
+            (350, 165), (328, 235), (314, 300)])
     a.ellipse(370, 112, 48, 30, 0.15)
     a.dot(376, 100, 6)
     a.cr.new_sub_path()

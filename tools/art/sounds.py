@@ -76,7 +76,7 @@ class Buf:
             nxt = (v * bright + prev * (1 - bright)) * 0.996
             prev = v
             line[k % period] = nxt
-            fade = min(1.0, (count - k) / (0.03 * RATE))
+            fade = min(1.0, (count - k) / (0.03 * RATE), k / (0.003 * RATE))
             self.x[i] += amp * v * fade
 
     def finish(self, fade_in=0.004, fade_out=0.04):
