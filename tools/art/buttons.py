@@ -1,12 +1,15 @@
 """Picture buttons: the command buttons, the colour groups and swatches,
 and the generic glossy button used by the intro and the dialogs."""
 
+import colorsys
 import math
 
 import cairo
+from PIL import Image
 
-from .common import (INK, WHITE, SUN, centred_text, heart_path, paint_image,
-                     rgb255, round_rect, shade, star_path, surface, to_rgb)
+from .common import (CMD_BUTTONS, GROUP_RECTS, INK, SWATCH_RECTS, WHITE,
+                     centred_text, crop, font, paint_image, rgb255, round_rect,
+                     shade, star_path, surface, text_width, to_rgb)
 from .palette import group_colours, COLOR_TABLE
 
 
@@ -71,7 +74,6 @@ def word(text, size=15, fill=WHITE, outline=INK, dx=0.0, dy=0.0):
 def icon_and_word(icon, text, size=15, icon_w=22, gap=3):
     """A face with a small pictogram left of a word."""
     def face(cr, cx, cy):
-        from .common import font, text_width
         font(cr, size)
         tw = text_width(cr, text)
         total = icon_w + gap + tw
@@ -229,7 +231,6 @@ COMMANDS = {
 
 def command_buttons(frame):
     """{bitmap name: picture} for the six command buttons."""
-    from .common import CMD_BUTTONS, crop
     out = {}
     for name, (up, dn, colour, face) in COMMANDS.items():
         back = crop(frame, *CMD_BUTTONS[name])
@@ -340,13 +341,11 @@ def _group_inside(colours):
 
 
 def _hue(c):
-    import colorsys
     h, l, s = colorsys.rgb_to_hls(*rgb255(c))
     return (h + 0.05) % 1.0 if s > 0.12 else -1 + l
 
 
 def _two_halves(frame, rect, draw_inside):
-    from PIL import Image
     x, y, _, _ = rect
     back = frame.crop((x, y, x + 46, y + 45))
     img = Image.new("RGB", (46, 90))
@@ -357,7 +356,6 @@ def _two_halves(frame, rect, draw_inside):
 
 def group_buttons(frame):
     """[picture] for groups 0..7 (bitmaps 91..98)."""
-    from .common import GROUP_RECTS
     return [_two_halves(frame, GROUP_RECTS[g], _group_inside(group_colours(g)))
             for g in range(8)]
 
@@ -365,7 +363,6 @@ def group_buttons(frame):
 def swatch_buttons(frame):
     """{colour c: picture} for bitmaps 100 + c, c = 1..224. Each is drawn on
     the frame behind the swatch position where colour c appears."""
-    from .common import SWATCH_RECTS
     out = {}
     for c in range(1, 225):
         s = (c - 1) % 28

@@ -8,7 +8,7 @@ import cairo
 
 from .buttons import (glossy_button, icon_check, icon_info, icon_and_word,
                       icon_printer, word)
-from .common import (CREAM, GRASS, GRASS_DEEP, INK, ORANGE, SKY, SKY_DEEP, SUN,
+from .common import (GRASS, GRASS_DEEP, INK, ORANGE, SKY, SKY_DEEP, SUN,
                      TOMATO, WHITE, centred_text, crop, font, heart_path,
                      paint_image, round_rect, star_path, surface, text_width,
                      to_rgb, END_QUIT_AT, INFO_BUTTONS_AT, PRINT_OPTIONS_AT,

@@ -8,8 +8,8 @@ import cairo
 from PIL import Image, ImageFilter
 
 from .common import (CMD_BUTTONS, GROUP_RECTS, SWATCH_RECTS, TITLE_POS,
-                     CREAM, INK, ORANGE, SUN, SUN_DEEP, TOMATO, SKY,
-                     round_rect, star_path, surface, to_rgb, vgradient)
+                     CREAM, INK, ORANGE, SUN, TOMATO, paint_image, round_rect,
+                     star_path, surface, to_image, to_rgb, vgradient)
 
 
 def frame_picture():
@@ -47,9 +47,7 @@ def frame_picture():
         round_rect(sc, x + 2, y + 4, w - 2, h - 2, 10)
         sc.set_source_rgba(0.45, 0.22, 0.0, 0.45)
         sc.fill()
-    simg = _blur(shadow, 2.5)
-    from .common import paint_image
-    paint_image(cr, simg)
+    paint_image(cr, to_image(shadow).filter(ImageFilter.GaussianBlur(2.5)))
 
     # The mat around the page: an orange ribbon with a dark edge.
     round_rect(cr, 61, 61, 678, 478, 14)
@@ -82,14 +80,7 @@ def frame_picture():
     cr.set_source_rgb(*INK)
     cr.set_line_width(2)
     cr.stroke()
-    cr.rectangle(0, 0, 0, 0)
-    img = to_rgb(s)
-    return img
-
-
-def _blur(s, radius):
-    from .common import to_image
-    return to_image(s).filter(ImageFilter.GaussianBlur(radius))
+    return to_rgb(s)
 
 
 def frame_strips(frame):
@@ -173,7 +164,6 @@ def wood_panel():
         px[size - 1, y] = (90, 50, 20)
     # Little brass nails at the corners.
     s, cr = surface(size, size)
-    from .common import paint_image
     paint_image(cr, img)
     for cx, cy in ((18, 18), (342, 18), (18, 342), (342, 342)):
         g = cairo.RadialGradient(cx - 1.5, cy - 1.5, 0.5, cx, cy, 4.5)

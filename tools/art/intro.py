@@ -4,7 +4,6 @@ share, the cursor and the icon."""
 import math
 
 import cairo
-from PIL import Image
 
 from .buttons import glossy_button, icon_check, word
 from .common import (CREAM, GRASS, GRASS_DEEP, INK, RIGHTS, SKY, SKY_DEEP, SUN,

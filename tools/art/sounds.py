@@ -65,6 +65,9 @@ class Buf:
         rnd = random.Random(seed)
         period = max(2, int(RATE / freq))
         line = [rnd.uniform(-1, 1) for _ in range(period)]
+        for _ in range(3):  # a softer pick: no hiss at the start
+            line = [(line[i - 1] + 2 * line[i] + line[(i + 1) % period]) / 4
+                    for i in range(period)]
         i0 = int(start * RATE)
         count = int(dur * RATE)
         prev = 0.0
