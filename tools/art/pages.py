@@ -162,7 +162,7 @@ class Art:
                         r * 0.5)
         self.circle(cx, cy, r * 0.5)
 
-    def tuft(self, x, y, s=1.0):
+    def tuft(self, x, y, s=1.6):
         self.line([(x - 8 * s, y), (x - 4 * s, y - 12 * s), (x, y),
                    (x + 4 * s, y - 14 * s), (x + 8 * s, y)])
 
@@ -212,6 +212,33 @@ class Art:
         self.cr.set_line_width(STROKE)
         self.cr.stroke()
 
+    def leaf(self, x, y, ang, length):
+        """A palm leaf that droops from (x, y) towards angle ang."""
+        tx = x + length * math.cos(ang)
+        ty = y + length * math.sin(ang) + 10 + 50 * abs(math.cos(ang))
+        mx, my = (x + tx) / 2, (y + ty) / 2 - 20
+        nx, ny = -(ty - y), tx - x
+        norm = math.hypot(nx, ny) or 1
+        nx, ny = nx / norm, ny / norm
+        self.blob([(x, y), (mx + nx * 13, my + ny * 13), (tx, ty),
+                   (mx - nx * 13, my - ny * 13)])
+
+    def tentacle(self, x0, y0, spread, length):
+        """A fat, wavy arm that curls outwards at its end."""
+        centre = []
+        for k in range(7):
+            u = k / 6
+            centre.append((x0 + spread * u * u + 7 * math.sin(u * 5),
+                           y0 + length * u))
+        left, right = [], []
+        for k, (x, y) in enumerate(centre):
+            half = 11 - 5 * k / 6
+            left.append((x - half, y))
+            right.append((x + half, y))
+        tip = centre[-1]
+        self.blob(left + [(tip[0] + (spread > 0) * 8 - 4, tip[1] + 8)]
+                  + right[::-1])
+
     def balloon(self, cx, cy, r, string_to):
         self.curve((cx, cy + r * 1.25), (cx - 15, cy + r * 1.25 + 40),
                    (string_to[0] + 15, string_to[1] - 50), string_to)
@@ -257,10 +284,10 @@ def farm():
     a.line([(200, 215), (248, 215)])
     a.line([(200, 255), (248, 255)])
     # fence
-    for x in range(262, 660, 44):
-        a.poly([(x, 345), (x, 300), (x + 9, 290), (x + 18, 300), (x + 18, 345)])
-    a.rect(250, 308, 420, 11)
-    a.rect(250, 326, 420, 11)
+    a.rect(250, 294, 420, 12)  # rails behind the pickets
+    a.rect(250, 322, 420, 12)
+    for x in range(258, 660, 40):
+        a.poly([(x, 348), (x, 282), (x + 10, 270), (x + 20, 282), (x + 20, 348)])
     # cow
     a.ellipse(440, 375, 95, 55)
     for x, y, rx, ry in ((405, 355, 26, 18), (470, 390, 22, 16),
@@ -272,7 +299,7 @@ def farm():
     a.curve((345, 360), (325, 370), (325, 395), (330, 410))
     a.ellipse(330, 414, 7, 9)
     # head
-    a.ellipse(548, 312, 14, 8, -0.4)   # ear
+    a.ellipse(538, 318, 18, 9, -0.4)   # ear
     a.ellipse(600, 300, 8, 16, 0.5)    # horn
     a.ellipse(568, 300, 8, 16, -0.5)
     a.ellipse(584, 335, 38, 36)
@@ -281,7 +308,7 @@ def farm():
     a.dot(601, 362, 4)
     a.dot(572, 326, 5)
     a.dot(598, 326, 5)
-    a.ellipse(622, 316, 14, 8, 0.4)
+    a.ellipse(630, 318, 18, 9, 0.4)
     # chicken
     a.ellipse(150, 410, 34, 26)
     a.circle(178, 380, 16)
@@ -303,8 +330,8 @@ def farm():
 def house():
     a = Art()
     a.sun(80, 70, 36)
-    a.cloud(330, 60, 40)
-    a.cloud(560, 80, 34)
+    a.cloud(230, 48, 32)
+    a.cloud(575, 58, 32)
     # hill and path
     a.blob([(-40, 300), (200, 270), (450, 285), (700, 265), (700, 480), (-40, 480)])
     # tree
@@ -314,10 +341,11 @@ def house():
     for x, y in ((510, 170), (560, 150), (590, 205), (530, 220)):
         a.circle(x, y, 11)
     # house body, roof, chimney with smoke
-    a.rect(300, 100, 36, 70)
-    a.circle(330, 85, 10)
-    a.circle(350, 62, 13)
-    a.circle(376, 38, 16)
+    a.rect(340, 82, 34, 80)
+    a.rect(334, 72, 46, 14, 3)
+    a.circle(382, 56, 10)
+    a.circle(404, 38, 13)
+    a.circle(434, 22, 16)
     a.rect(150, 200, 280, 180)
     a.poly([(128, 205), (290, 100), (452, 205)])
     a.circle(290, 160, 22)
@@ -350,11 +378,14 @@ def house():
     a.flower(515, 405, 22, 6, 16)
     a.flower(580, 385, 20, 5, 36)
     a.flower(635, 410, 18, 6, 20)
-    a.ellipse(440, 150, 18, 13, -0.5)
-    a.ellipse(468, 150, 18, 13, 0.5)
-    a.ellipse(442, 172, 12, 9, 0.4)
-    a.ellipse(466, 172, 12, 9, -0.4)
-    a.ellipse(454, 160, 4, 16)
+    bx, by = 150, 150  # a butterfly in the sky
+    a.ellipse(bx - 16, by - 10, 18, 13, -0.5)
+    a.ellipse(bx + 16, by - 10, 18, 13, 0.5)
+    a.ellipse(bx - 13, by + 12, 12, 9, 0.4)
+    a.ellipse(bx + 13, by + 12, 12, 9, -0.4)
+    a.ellipse(bx, by, 4, 16)
+    a.curve((bx - 2, by - 15), (bx - 5, by - 24), (bx - 9, by - 27), (bx - 12, by - 27), 3.0)
+    a.curve((bx + 2, by - 15), (bx + 5, by - 24), (bx + 9, by - 27), (bx + 12, by - 27), 3.0)
     a.tuft(495, 450)
     return a
 
@@ -424,17 +455,18 @@ def train():
 def sea():
     a = Art()
     # water surface waves
-    a.cr.move_to(-10, 40)
+    a.cr.move_to(-10, 30)
     for i in range(12):
         x = -10 + i * 60
-        a.cr.curve_to(x + 15, 25, x + 45, 25, x + 60, 40)
+        a.cr.curve_to(x + 15, 15, x + 45, 15, x + 60, 30)
+    a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
     # sand
     a.blob([(-40, 400), (120, 380), (300, 395), (480, 372), (700, 390),
             (700, 480), (-40, 480)])
     # seaweed
-    for bx, hgt in ((40, 220), (95, 160), (600, 200), (560, 140)):
+    for bx, hgt in ((40, 220), (95, 160), (628, 200)):
         pts = []
         for i in range(7):
             y = 400 - hgt * i / 6
@@ -455,25 +487,26 @@ def sea():
     for dx in (-12, 0, 12):
         a.line([(340, 436), (340 + dx * 1.6, 400)])
     # crab
+    cx, cy = 585, 428
     for side in (-1, 1):
-        a.line([(600 + side * 18, 415), (600 + side * 30, 395)])
-        a.circle(600 + side * 32, 388, 11)
-        a.poly([(600 + side * 36, 378), (600 + side * 44, 372), (600 + side * 40, 386)])
+        a.line([(cx + side * 22, cy - 8), (cx + side * 38, cy - 24)])
+        a.circle(cx + side * 40, cy - 32, 12)
+        a.poly([(cx + side * 44, cy - 40), (cx + side * 56, cy - 50),
+                (cx + side * 52, cy - 34)])
         for k in range(3):
-            a.line([(600 + side * 26, 430 + k * 7), (600 + side * 46, 438 + k * 9)])
-        a.line([(600 + side * 8, 412), (600 + side * 10, 396)])
-        a.circle(600 + side * 10, 392, 7)
-        a.dot(600 + side * 10, 392, 3)
-    a.ellipse(600, 428, 32, 20)
+            a.line([(cx + side * 24, cy + 2 + k * 7), (cx + side * 44, cy + 8 + k * 9)])
+        a.line([(cx + side * 9, cy - 14), (cx + side * 11, cy - 28)])
+        a.circle(cx + side * 11, cy - 32, 7)
+        a.dot(cx + side * 11, cy - 32, 2.5)
+    a.ellipse(cx, cy, 32, 20)
     a.cr.new_sub_path()
-    a.cr.arc(600, 428, 10, 0.4, math.pi - 0.4)
+    a.cr.arc(cx, cy, 10, 0.4, math.pi - 0.4)
+    a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
     # octopus
-    for i in range(6):
-        x = 420 + i * 26
-        a.blob([(x - 10, 240), (x - 16, 280), (x - 6, 320), (x - 20, 345),
-                (x - 4, 350), (x + 8, 320), (x + 4, 280), (x + 10, 240)])
+    for i in range(5):
+        a.tentacle(425 + i * 30, 235, (i - 2) * 18, 105)
     a.ellipse(485, 200, 80, 70)
     a.circle(455, 195, 16)
     a.circle(515, 195, 16)
@@ -510,11 +543,11 @@ def dinosaur():
     # ground
     a.blob([(-40, 280), (160, 255), (380, 275), (700, 250), (700, 480), (-40, 480)])
     # palm tree
-    a.poly([(590, 420), (600, 240), (616, 240), (614, 420)])
-    for ang in (-3.1, -2.5, -1.95, -1.2, -0.65, -0.05):
-        a.ellipse(608 + 38 * math.cos(ang), 244 + 30 * math.sin(ang), 40, 13, ang)
-    a.circle(598, 245, 9)
-    a.circle(618, 248, 9)
+    a.poly([(560, 420), (570, 240), (586, 240), (584, 420)])
+    for ang in (-2.9, -2.35, -1.75, -1.25, -0.7, -0.15):
+        a.leaf(578, 242, ang, 66)
+    a.circle(568, 248, 9)
+    a.circle(588, 250, 9)
     # dinosaur: tail, body, legs, neck, head
     a.blob([(130, 345), (70, 368), (12, 384), (18, 366), (70, 332), (120, 298)])
     a.ellipse(210, 320, 105, 70)
@@ -527,10 +560,11 @@ def dinosaur():
     a.ellipse(370, 112, 48, 30, 0.15)
     a.dot(376, 100, 6)
     a.cr.new_sub_path()
-    a.cr.arc(390, 115, 22, 0.4, 1.5)
+    a.cr.arc(386, 110, 17, 0.35, 1.45)
+    a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
-    a.dot(410, 110, 3)
+    a.dot(410, 106, 3)
     # back plates
     for i, (x, y) in enumerate(((120, 285), (155, 258), (195, 250), (235, 255),
                                 (272, 270))):
@@ -550,20 +584,32 @@ def dinosaur():
 def thank_you():
     a = Art()
     rnd = random.Random(7)
-    a.balloon(90, 110, 52, (150, 330))
-    a.balloon(200, 80, 44, (160, 330))
-    a.balloon(480, 85, 46, (520, 330))
-    a.balloon(585, 120, 52, (528, 330))
-    a.rect(140, 322, 30, 22, 6)  # a bow tying the strings
-    a.rect(508, 322, 30, 22, 6)
-    a.text("Thank you!", 330, 305, 118, STROKE)
-    for cx, cy, r in ((330, 70, 26), (60, 400, 20), (610, 410, 22),
-                      (300, 410, 16), (385, 150, 14)):
+    # bunting along the top
+    a.curve((-5, 8), (200, 40), (460, 40), (665, 8))
+    for i in range(9):
+        u = (i + 0.5) / 9
+        x = -5 + 670 * u
+        y = 8 + 32 * 4 * u * (1 - u) * 0.75
+        a.poly([(x - 22, y - 3), (x + 22, y - 3), (x, y + 30)])
+    a.text("Thank you!", 330, 165, 112)
+    # balloons tied to a present
+    knot = (330, 372)
+    for cx, cy, r in ((120, 250, 44), (215, 225, 40), (445, 225, 40),
+                      (540, 250, 44), (330, 240, 36)):
+        a.balloon(cx, cy, r, knot)
+    a.rect(275, 385, 110, 70, 4)
+    a.rect(265, 368, 130, 24, 4)
+    a.rect(318, 368, 24, 87)
+    a.ellipse(312, 360, 20, 11, 0.5)
+    a.ellipse(348, 360, 20, 11, -0.5)
+    a.circle(330, 364, 8)
+    for cx, cy, r in ((40, 420, 22), (620, 418, 22), (200, 420, 14),
+                      (470, 425, 15), (25, 210, 16), (636, 212, 16)):
         a.star(cx, cy, r, rnd.uniform(-0.4, 0.4) - math.pi / 2)
-    a.heart(200, 405, 26)
-    a.heart(460, 415, 22)
-    for x, y in ((120, 430), (540, 440), (390, 430)):
-        a.circle(x, y, 10)
+    a.heart(110, 420, 22)
+    a.heart(550, 425, 20)
+    for x, y in ((160, 445), (505, 448), (620, 330), (40, 330)):
+        a.circle(x, y, 9)
     return a
 
 
