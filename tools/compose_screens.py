@@ -6,6 +6,7 @@ saves the screens as PNGs in docs/, so the art can be judged as a whole:
 """
 
 import os
+import random
 import re
 import struct
 import sys
@@ -17,6 +18,7 @@ from PIL import Image  # noqa: E402
 
 from art.common import (CMD_BUTTONS, GROUP_RECTS, SWATCH_RECTS, TITLE_POS,  # noqa: E402
                         RIGHTS, WEB, paint_image, surface, to_rgb)
+from art.pages import PAGES, paper_regions  # noqa: E402
 from art.palette import COLOR_TABLE  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -63,6 +65,22 @@ def load_page(fname):
     return img
 
 
+def coloured(page_img, seed=5):
+    """The page with every region painted, to judge how it looks in use."""
+    rnd = random.Random(seed)
+    line = page_img.convert("L").point(lambda v: 0 if v > 100 else 255)
+    labels, sizes = paper_regions(line)
+    colours = [COLOR_TABLE[rnd.randint(1, 224)] for _ in sizes]
+    colours[max(range(len(sizes)), key=sizes.__getitem__)] = COLOR_TABLE[152]
+    out = page_img.copy()
+    px = out.load()
+    w = page_img.size[0]
+    for i, rid in enumerate(labels):
+        if rid >= 0:
+            px[i % w, i // w] = colours[rid]
+    return out
+
+
 def intro_screen():
     scr = Image.new("RGB", (800, 600))
     tile, shadow = bmp("DotPattern"), bmp("DotPatternShadow")
@@ -80,14 +98,16 @@ def intro_screen():
     return scr
 
 
-def colouring_screen(page="page05.qpg", title_row=5, group=1, swatch=0):
+def colouring_screen(page="page05.qpg", title_row=5, group=1, swatch=0,
+                     paint=False):
     scr = Image.new("RGB", (800, 600))
     tb, lr = bmp("TopBottomBorder"), bmp("LeftRightBorder")
     scr.paste(tb.crop((0, 0, 800, 70)), (0, 0))
     scr.paste(tb.crop((0, 70, 800, 140)), (0, 530))
     scr.paste(lr.crop((0, 0, 70, 460)), (0, 70))
     scr.paste(lr.crop((70, 0, 140, 460)), (730, 70))
-    scr.paste(load_page(page), (70, 70))
+    page_img = load_page(page)
+    scr.paste(coloured(page_img) if paint else page_img, (70, 70))
     titles = bmp("Titles")
     scr.paste(titles.crop((0, 10 * title_row, 140, 10 * title_row + 10)), TITLE_POS)
     names = {"Quit": "QuitBtn", "Print": "PrintBtn", "Clear": "ClearBtn",
@@ -184,12 +204,13 @@ def main():
     os.makedirs(DOCS, exist_ok=True)
     intro_screen().save(os.path.join(DOCS, "intro.png"))
     colouring_screen().save(os.path.join(DOCS, "colouring.png"))
+    colouring_screen("page26.qpg", 26, 5, 9, paint=True).save(
+        os.path.join(DOCS, "coloured.png"))
     info_dialog().save(os.path.join(DOCS, "info.png"))
     about_dialog().save(os.path.join(DOCS, "about.png"))
     print_options_dialog().save(os.path.join(DOCS, "printoptions.png"))
     farewell_screen().save(os.path.join(DOCS, "farewell.png"))
     # every page once, as a contact sheet
-    from art.pages import PAGES
     sheet = Image.new("RGB", (1320, 1380), (90, 90, 90))
     for i, (fname, _, _, _) in enumerate(PAGES):
         sheet.paste(load_page(fname), ((i % 2) * 660, (i // 2) * 460))

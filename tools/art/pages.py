@@ -284,9 +284,9 @@ def farm():
     a.line([(200, 215), (248, 215)])
     a.line([(200, 255), (248, 255)])
     # fence
-    a.rect(250, 294, 420, 12)  # rails behind the pickets
-    a.rect(250, 322, 420, 12)
-    for x in range(258, 660, 40):
+    a.rect(250, 290, 420, 17)  # rails behind the pickets
+    a.rect(250, 320, 420, 17)
+    for x in range(258, 660, 46):
         a.poly([(x, 348), (x, 282), (x + 10, 270), (x + 20, 282), (x + 20, 348)])
     # cow
     a.ellipse(440, 375, 95, 55)
