@@ -393,16 +393,17 @@ def house():
 def train():
     a = Art()
     a.sun(590, 65, 32)
-    a.cloud(120, 60, 36)
-    a.bird(300, 60)
-    a.bird(335, 80, 0.8)
+    a.cloud(290, 50, 36)
+    a.bird(400, 80)
+    a.bird(435, 100, 0.8)
     a.blob([(-40, 260), (140, 180), (320, 240), (520, 170), (700, 230),
             (700, 480), (-40, 480)])
     a.poly([(420, 250), (500, 150), (580, 250)])
+    a.line([(461, 200), (478, 214), (494, 198), (510, 214), (526, 196), (540, 200)])
     # smoke puffs
-    a.circle(160, 150, 20)
-    a.circle(200, 118, 26)
-    a.circle(252, 92, 30)
+    a.circle(118, 158, 16)
+    a.circle(146, 126, 22)
+    a.circle(188, 98, 28)
     # rails and sleepers
     for x in range(-10, 670, 40):
         a.rect(x, 405, 26, 30, 3)
@@ -440,15 +441,16 @@ def train():
     a.circle(490, 372, 26)
     a.circle(400, 372, 8)
     a.circle(490, 372, 8)
+    for bx in (560, 610):  # beach balls as cargo
+        a.circle(bx, 250, 26)
+        a.curve((bx - 26, 244), (bx - 10, 230), (bx + 10, 230), (bx + 26, 244))
     a.rect(530, 270, 140, 90, 8)
-    a.ellipse(565, 262, 26, 18)
-    a.ellipse(615, 258, 28, 20)
     a.circle(565, 372, 26)
     a.circle(565, 372, 8)
     a.circle(645, 372, 26)
     a.circle(645, 372, 8)
-    a.tuft(40, 455)
-    a.tuft(620, 455)
+    a.tuft(40, 452)
+    a.tuft(620, 452)
     return a
 
 
