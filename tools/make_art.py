@@ -84,7 +84,7 @@ def main():
     bitmap8(rc, "DotPattern", tile)
     bitmap24(rc, "DotPatternShadow", dark_tile)
     wood = frame.wood_panel()
-    bitmap8(rc, "IntroBackGrd", wood)
+    bitmap8(rc, "IntroBackGrd", wood, keep=frame.wood_keep_colours(wood))
     bitmap24(rc, "IntroScr", intro.intro_title(wood))
     bitmap8(rc, "CopyRight", intro.copyright_plate(wood))
     ok_up, ok_down = intro.ok_buttons(wood)

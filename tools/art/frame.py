@@ -172,7 +172,36 @@ def wood_panel():
         cr.arc(cx, cy, 4.5, 0, 2 * math.pi)
         cr.set_source(g)
         cr.fill()
+    # A row of paint dabs, seen only between the Info dialog's buttons (the
+    # intro's title picture covers this spot).
+    dabs = [(0.93, 0.22, 0.20), (0.98, 0.55, 0.10), (1.0, 0.82, 0.10),
+            (0.30, 0.72, 0.25), (0.20, 0.55, 0.92), (0.56, 0.32, 0.80),
+            (0.93, 0.35, 0.62)]
+    for i, c in enumerate(dabs):
+        cx, cy = DABS[i]
+        cr.save()
+        cr.translate(cx, cy)
+        cr.rotate(i * 0.7)
+        cr.scale(1.0, 0.8)
+        cr.arc(0, 0, 9, 0, 2 * math.pi)
+        cr.restore()
+        cr.set_source_rgb(*c)
+        cr.fill_preserve()
+        cr.set_source_rgba(0.3, 0.15, 0.0, 0.8)
+        cr.set_line_width(1.5)
+        cr.stroke()
+        cr.arc(cx - 3, cy - 3, 2.2, 0, 2 * math.pi)
+        cr.set_source_rgba(1, 1, 1, 0.7)
+        cr.fill()
     return to_rgb(s)
+
+
+DABS = [(114 + i * 22, 208 + (4 if i % 2 else -4)) for i in range(7)]
+
+
+def wood_keep_colours(wood):
+    """The paint dabs' own colours, which must survive the 8-bit palette."""
+    return [wood.getpixel((x + 3, y + 2)) for x, y in DABS]
 
 
 def _scale(c, f):
