@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Quillon
+# need, when any is missing. Uses sudo unless already root.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
+  libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
+  xvfb xauth xdotool x11-apps
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get -o DPkg::Lock::Timeout=300 update -q
+# libfluidsynth-dev must come together with the JACK2 headers, or apt swaps in JACK1.
+$sudo apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quillon and runs every test: the plain
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the music tests under ThreadSanitizer, and the fuzzers for a short while.
+# Starts a private X server for the tests that need a real window.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+fuzz_seconds=${QUILLON_FUZZ_SECONDS:-60}
+
+bash "$here/tools/deps.sh" || exit 1
+
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+  done
+  Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY="$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+fi
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null; }
+trap cleanup EXIT
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+passed=0
+failed=0
+status=0
+summary=()
+
+# run_suite NAME BUILD-DIR CTEST-ARGS... : configures are done by the caller.
+run_suite() {
+  local name=$1 dir=$2
+  shift 2
+  local log="$dir/ctest.log"
+  echo "== $name"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    echo "$name: no test ran"
+    status=1
+    summary+=("$name: no tests")
+    return
+  fi
+  local total fail
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<< "$line")
+  fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<< "$line")
+  passed=$((passed + total - fail))
+  failed=$((failed + fail))
+  [ "$fail" -eq 0 ] || status=1
+  summary+=("$name: $((total - fail)) passed, $fail failed")
+}
+
+build() {
+  local name=$1 dir=$2
+  shift 2
+  echo "== building $name"
+  mkdir -p "$dir"
+  if ! cmake -S "$here" -B "$dir" -G Ninja -DQUILLON_WERROR=ON "$@" > "$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"
+    return 1
+  fi
+  ninja -C "$dir" -j "$jobs" ${targets:-} > "$dir.build.log" 2>&1 || { tail -n 60 "$dir.build.log"; return 1; }
+}
+
+if build plain "$here/build"; then
+  run_suite "plain" "$here/build"
+else
+  status=1; summary+=("plain: build failed")
+fi
+
+if build "address,undefined" "$here/build-asan" -DQUILLON_SANITIZE=address,undefined; then
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_suite "address,undefined sanitizers" "$here/build-asan"
+else
+  status=1; summary+=("asan: build failed")
+fi
+
+if build thread "$here/build-tsan" -DQUILLON_SANITIZE=thread; then
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite "thread sanitizer (music)" "$here/build-tsan" -L music
+else
+  status=1; summary+=("tsan: build failed")
+fi
+
+if [ -x "$here/tests/fuzz/run.sh" ]; then
+  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
+    echo "== fuzzing, ${fuzz_seconds}s per target"
+    if QUILLON_FUZZ_BUILD="$here/build-fuzz" bash "$here/tests/fuzz/run.sh" "$fuzz_seconds"; then
+      passed=$((passed + 1)); summary+=("fuzz: clean")
+    else
+      failed=$((failed + 1)); status=1; summary+=("fuzz: FAILED")
+    fi
+  else
+    status=1; summary+=("fuzz: build failed")
+  fi
+fi
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "All suites: $passed passed, $failed failed"
+exit $status
