@@ -1,0 +1,46 @@
+// The millisecond counter (GetTickCount, timeGetTime) and Sleep. The count
+// is CLOCK_MONOTONIC in milliseconds, cut to 32 bits, so it wraps as the
+// system's counter does. The fill reads it once per pixel: one vDSO call.
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
+
+#include "kernel/clock.h"
+
+namespace {
+
+std::atomic<uint32_t> tickOffset{0};
+
+DWORD milliseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(ms) + tickOffset.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+namespace plat {
+
+void SetTickOffsetForTest(uint32_t offset) { tickOffset.store(offset, std::memory_order_relaxed); }
+
+}  // namespace plat
+
+DWORD WINAPI GetTickCount(void) { return milliseconds(); }
+
+DWORD WINAPI timeGetTime(void) { return milliseconds(); }
+
+void WINAPI Sleep(DWORD dwMilliseconds) {
+    if (dwMilliseconds == 0) {
+        sched_yield();  // give up the rest of the time slice, as documented
+        return;
+    }
+    timespec left{static_cast<time_t>(dwMilliseconds / 1000), static_cast<long>(dwMilliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}

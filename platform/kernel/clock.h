@@ -1,0 +1,12 @@
+// What the kernel's millisecond clock offers the rest of the platform and its tests.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+// Adds offset to every later GetTickCount/timeGetTime reading, so that a test
+// can place the 32-bit counter just before it wraps. 0 restores the real count.
+void SetTickOffsetForTest(uint32_t offset);
+
+}  // namespace plat
