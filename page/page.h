@@ -1,0 +1,67 @@
+// The page store (the current page's headers and pixels, the built-in
+// colours, the three page-sized memory blocks) and the page list.
+#pragma once
+
+#include <windows.h>
+
+#define PAGE_WIDTH 660
+#define PAGE_HEIGHT 460
+#define PAGE_BYTES (PAGE_WIDTH * PAGE_HEIGHT)            // 303600
+#define PRINT_BYTES (468 * 668)                          // 312624
+#define PAGE_X 70                                        // page position on the screen
+#define PAGE_Y 70
+#define PAGE_OFFBITS (14 + 40 + 256 * 4)                 // 1078
+
+// Pixel values.
+#define PIXEL_LINE_ART 0
+#define PIXEL_PAPER 225
+
+// The information header and its 256 colours, laid out as in the page file.
+struct PAGE_BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+};
+static_assert(sizeof(PAGE_BITMAPINFO) == 1064, "file layout");
+
+// A logical palette of 256 entries.
+struct PAGE_LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[256];
+};
+
+// The memory-shortage handler: given the requested size, nonzero to retry.
+typedef int (*NOMEMORYHANDLER)(DWORD dwSize);
+
+extern BITMAPFILEHEADER bfhPage;     // bfReserved1 is the clear flag
+extern PAGE_BITMAPINFO bmiPage;
+extern LPBYTE lpDib;                 // 660 x 460, rows bottom-up
+extern LPBYTE lpDibClear;            // clear mask, print scratch
+extern LPBYTE lpDibPrint;            // print work area
+extern PAGE_LOGPALETTE logPal;
+extern const BYTE ColorTable[226][3];  // red, green, blue
+
+int InitPalette();
+int LoadPage(LPCSTR lpszName);
+int SavePage(LPCSTR lpszName);
+int DrawPage(HDC hdc);
+int RedrawPage();  // DrawPage straight onto the main window
+void ExpandMonoRow(const BYTE* lpRow, LPBYTE lpDest, int nPixels);
+
+int AllocPageBuffers();
+LPVOID AllocGlobalBlock(DWORD dwSize);
+void FreeGlobalBlock(LPVOID lpBlock);
+NOMEMORYHANDLER SetNoMemoryHandler(NOMEMORYHANDLER pfnHandler);
+int NoMemoryPrompt(DWORD dwSize);
+
+// The page list and page turning.
+#define PAGE_COUNT 6
+extern const char* const PageNames[PAGE_COUNT];
+extern const int TitleRows[PAGE_COUNT];
+extern int nCurPage;
+extern HBITMAP hbmTitles;
+
+int LoadFirstPage();
+LRESULT NextPage(HWND hwnd);
+LRESULT PrevPage(HWND hwnd);
+int DrawTitle(HDC hdc);
