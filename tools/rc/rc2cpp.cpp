@@ -86,22 +86,42 @@ std::vector<std::string> tokenize(const std::string& line, const std::string& wh
     return out;
 }
 
+// Code page 1252 puts these characters at 0x80..0x9F (0 where it has none).
+const unsigned kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 // The script is UTF-8; string-table texts are stored in code page 1252.
 std::string toCp1252(const std::string& utf8, const std::string& where) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
+        unsigned cp;
+        size_t len;
         if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
+            cp = c;
+            len = 1;
         } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            if (cp > 0xFF || (cp >= 0x80 && cp < 0xA0)) fail(where, "character outside code page 1252");
-            out += static_cast<char>(cp);
-            i += 2;
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            len = 3;
         } else {
             fail(where, "character outside code page 1252");
         }
+        int byte = -1;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            byte = static_cast<int>(cp);
+        } else {
+            for (int k = 0; k < 32; ++k)
+                if (kCp1252High[k] == cp) byte = 0x80 + k;
+        }
+        if (byte < 0) fail(where, "character outside code page 1252");
+        out += static_cast<char>(byte);
+        i += len;
     }
     return out;
 }
