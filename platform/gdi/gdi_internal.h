@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,5 +31,10 @@ void DeleteScreenDC(HDC dc);
 
 // Blends straight 0xAARRGGBB pixels onto a device context at (x, y).
 void DrawArgb(HDC dc, int x, int y, int width, int height, const uint32_t* argb);
+
+// A 32-bit bitmap made from a packed DIB (header, colour table, pixels; 1, 4,
+// 8, 24 or 32 bits, BI_RGB, either row order), as bitmap resources hold it.
+// Null if the data is not such a DIB or is cut short.
+HBITMAP BitmapFromPackedDib(const void* data, size_t size);
 
 }  // namespace gdi

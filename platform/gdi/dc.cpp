@@ -1,0 +1,169 @@
+// Device contexts: screen DCs for the window manager, memory DCs for the
+// program, and the state selected into them.
+#include "gdi/dc.h"
+
+namespace gdi {
+namespace {
+
+// Splits `r` into the parts outside `cut` (at most four) and appends them.
+void AppendOutside(const host::Rect& r, const host::Rect& cut, std::vector<host::Rect>& out) {
+    host::Rect common = Intersect(r, cut);
+    if (IsEmpty(common)) {
+        out.push_back(r);
+        return;
+    }
+    if (r.top < common.top) out.push_back({r.left, r.top, r.right, common.top});
+    if (common.bottom < r.bottom) out.push_back({r.left, common.bottom, r.right, r.bottom});
+    if (r.left < common.left) out.push_back({r.left, common.top, common.left, common.bottom});
+    if (common.right < r.right) out.push_back({common.right, common.top, r.right, common.bottom});
+}
+
+// The union of the clip rectangles as disjoint pieces on the screen, so that
+// blending draws never touch a pixel twice.
+std::vector<host::Rect> DisjointOnScreen(const std::vector<host::Rect>& clip) {
+    std::vector<host::Rect> result;
+    for (const host::Rect& c : clip) {
+        std::vector<host::Rect> pieces{Intersect(c, {0, 0, host::kScreenWidth, host::kScreenHeight})};
+        if (IsEmpty(pieces[0])) continue;
+        for (const host::Rect& taken : result) {
+            std::vector<host::Rect> rest;
+            for (const host::Rect& p : pieces) AppendOutside(p, taken, rest);
+            pieces.swap(rest);
+        }
+        result.insert(result.end(), pieces.begin(), pieces.end());
+    }
+    return result;
+}
+
+HDC NewDC(std::unique_ptr<DeviceContext> dc) {
+    dc->brushHandle = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    dc->brush = FindBrush(dc->brushHandle)->style;
+    dc->penHandle = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+    dc->pen = FindPen(dc->penHandle)->style;
+    dc->fontHandle = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    dc->font = FindFont(dc->fontHandle)->style;
+    return AddObject<HDC>(plat::HandleKind::DeviceContext, std::move(dc));
+}
+
+}  // namespace
+
+Surface SurfaceOf(const DeviceContext& dc) {
+    if (dc.screen) return {ScreenPixels(), host::kScreenWidth, host::kScreenHeight};
+    Bitmap* b = FindBitmap(dc.bitmap);  // a selected bitmap cannot be deleted
+    return {b->pixels.data(), b->width, b->height};
+}
+
+void FillArea(const DeviceContext& dc, const host::Rect& area, uint32_t pixel) {
+    ForEachVisible(dc, area, [pixel](const host::Rect& piece, const Surface& s) {
+        for (int y = piece.top; y < piece.bottom; ++y) {
+            uint32_t* row = s.pixels + size_t(y) * s.width;
+            std::fill(row + piece.left, row + piece.right, pixel);
+        }
+    });
+}
+
+HDC CreateScreenDC(int originX, int originY, const std::vector<host::Rect>& clip) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->screen = true;
+    dc->originX = originX;
+    dc->originY = originY;
+    dc->clip = DisjointOnScreen(clip);
+    return NewDC(std::move(dc));
+}
+
+void DeleteScreenDC(HDC hdc) {
+    const DeviceContext* dc = FindDC(hdc);
+    if (dc && dc->screen) plat::RemoveHandle(plat::HandleValue(hdc), plat::HandleKind::DeviceContext);
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+    // Every DC here is compatible with the 32-bit screen; null means the screen.
+    if (hdc && !FindDC(hdc)) return nullptr;
+    auto dc = std::make_unique<DeviceContext>();
+    dc->bitmap = DefaultBitmap();
+    return NewDC(std::move(dc));
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+    const DeviceContext* dc = FindDC(hdc);
+    if (!dc || dc->screen) return FALSE;  // screen DCs belong to the window manager
+    Bitmap* b = FindBitmap(dc->bitmap);
+    if (b && !b->stock) b->selectedInto = nullptr;
+    return plat::RemoveHandle(plat::HandleValue(hdc), plat::HandleKind::DeviceContext);
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc) return nullptr;
+    if (Bitmap* b = FindBitmap(h)) {
+        if (dc->screen) return nullptr;
+        HBITMAP previous = dc->bitmap;
+        if (h == previous) return previous;
+        if (!b->stock && b->selectedInto) return nullptr;  // held by another memory DC
+        Bitmap* old = FindBitmap(previous);
+        if (old && !old->stock) old->selectedInto = nullptr;
+        if (!b->stock) b->selectedInto = hdc;
+        dc->bitmap = static_cast<HBITMAP>(h);
+        return previous;
+    }
+    if (const Brush* b = FindBrush(h)) {
+        HGDIOBJ previous = dc->brushHandle;
+        dc->brushHandle = static_cast<HBRUSH>(h);
+        dc->brush = b->style;
+        return previous;
+    }
+    if (const Pen* p = FindPen(h)) {
+        HGDIOBJ previous = dc->penHandle;
+        dc->penHandle = static_cast<HPEN>(h);
+        dc->pen = p->style;
+        return previous;
+    }
+    if (const Font* f = FindFont(h)) {
+        HGDIOBJ previous = dc->fontHandle;
+        dc->fontHandle = static_cast<HFONT>(h);
+        dc->font = f->style;
+        return previous;
+    }
+    return nullptr;
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    int previous = dc->bkMode;
+    dc->bkMode = mode;
+    return previous;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc) return CLR_INVALID;
+    COLORREF previous = dc->textColor;
+    dc->textColor = color;
+    return previous;
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc) return CLR_INVALID;
+    COLORREF previous = dc->bkColor;
+    dc->bkColor = color;
+    return previous;
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+    if (!FindDC(hdc)) return 0;
+    switch (index) {
+        case HORZRES: return host::kScreenWidth;
+        case VERTRES: return host::kScreenHeight;
+        case BITSPIXEL: return 32;
+        case PLANES: return 1;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        default: return 0;
+    }
+}
