@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/host/headless/headless.h"
-#include "support/temp_dir.h"
+#include "temp_dir.h"
 
 class ProgramFixture : public ::testing::Test {
 protected:
