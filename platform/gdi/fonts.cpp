@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -51,7 +52,13 @@ struct FontLibrary {
 FontLibrary& Library() {
     static FontLibrary* library = [] {
         auto* lib = new FontLibrary;
-        if (!FcInit() || FT_Init_FreeType(&lib->ft) != 0) lib->ft = nullptr;
+        if (!FcInit() || FT_Init_FreeType(&lib->ft) != 0) {
+            lib->ft = nullptr;
+            return lib;
+        }
+        // Fontconfig's own data is released at exit (it is only needed to find
+        // files); the faces found stay usable.
+        std::atexit([] { FcFini(); });
         return lib;
     }();
     return *library;

@@ -8,6 +8,26 @@
 
 #include "canvas.h"
 #include "gdi/gdi_internal.h"
+#include "kernel/resources.h"
+
+// A resource table of one 2 x 2 bitmap, named and numbered: blue above, red
+// and blue below.
+namespace {
+const unsigned char kTinyBitmap[] = {
+    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,  // size, width, height, planes, bits
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // compression, image size, resolution
+    2, 0, 0, 0, 0, 0, 0, 0,                           // two colours
+    0, 0, 255, 0, 255, 0, 0, 0,                       // red, blue
+    0, 1, 0, 0, 1, 1, 0, 0,                           // bottom row, top row
+};
+}  // namespace
+namespace plat {
+const ResourceEntry kResources[] = {
+    {nullptr, 2, "TINY", 0, kTinyBitmap, sizeof kTinyBitmap},
+    {nullptr, 2, nullptr, 91, kTinyBitmap, sizeof kTinyBitmap},
+};
+const unsigned kResourceCount = 2;
+}  // namespace plat
 
 namespace {
 
@@ -137,6 +157,25 @@ TEST(GdiBitmaps, PackedDibsOfEveryDepthAndRowOrder) {
         DeleteDC(dc);
         EXPECT_TRUE(DeleteObject(bitmap));
     }
+}
+
+TEST(GdiBitmaps, LoadBitmapFromResources) {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    const LPCSTR names[] = {"Tiny", MAKEINTRESOURCEA(91)};
+    for (LPCSTR name : names) {
+        HBITMAP bitmap = LoadBitmapA(module, name);
+        ASSERT_NE(bitmap, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    EXPECT_EQ(LoadBitmapA(module, "Missing"), nullptr);
+    EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(32754)), nullptr) << "no system bitmaps";
 }
 
 TEST(GdiBitmaps, TruncatedOrUnsupportedDibsAreRefused) {
