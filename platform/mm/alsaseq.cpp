@@ -1,0 +1,174 @@
+#include "mm/alsaseq.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace mm {
+
+struct SeqConnection {
+    snd_seq_t* seq = nullptr;
+    int ownPort = -1;
+};
+
+namespace {
+
+// The few libasound functions used, looked up once.
+struct Alsa {
+    bool loaded = false;
+    decltype(&snd_seq_open) open;
+    decltype(&snd_seq_close) close;
+    decltype(&snd_seq_set_client_name) setClientName;
+    decltype(&snd_seq_client_id) clientId;
+    decltype(&snd_seq_client_info_malloc) clientInfoMalloc;
+    decltype(&snd_seq_client_info_free) clientInfoFree;
+    decltype(&snd_seq_client_info_set_client) clientInfoSetClient;
+    decltype(&snd_seq_client_info_get_client) clientInfoGetClient;
+    decltype(&snd_seq_query_next_client) queryNextClient;
+    decltype(&snd_seq_port_info_malloc) portInfoMalloc;
+    decltype(&snd_seq_port_info_free) portInfoFree;
+    decltype(&snd_seq_port_info_set_client) portInfoSetClient;
+    decltype(&snd_seq_port_info_set_port) portInfoSetPort;
+    decltype(&snd_seq_port_info_get_port) portInfoGetPort;
+    decltype(&snd_seq_port_info_get_capability) portInfoGetCapability;
+    decltype(&snd_seq_port_info_get_type) portInfoGetType;
+    decltype(&snd_seq_port_info_get_name) portInfoGetName;
+    decltype(&snd_seq_query_next_port) queryNextPort;
+    decltype(&snd_seq_create_simple_port) createSimplePort;
+    decltype(&snd_seq_connect_to) connectTo;
+    decltype(&snd_seq_event_output_direct) outputDirect;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const Alsa* LoadAlsa() {
+    static std::once_flag once;
+    static Alsa alsa;
+    std::call_once(once, [] {
+        if (access("/dev/snd/seq", R_OK | W_OK) != 0) return;
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return;
+        alsa.loaded = Bind(lib, "snd_seq_open", alsa.open) && Bind(lib, "snd_seq_close", alsa.close) &&
+                      Bind(lib, "snd_seq_set_client_name", alsa.setClientName) &&
+                      Bind(lib, "snd_seq_client_id", alsa.clientId) &&
+                      Bind(lib, "snd_seq_client_info_malloc", alsa.clientInfoMalloc) &&
+                      Bind(lib, "snd_seq_client_info_free", alsa.clientInfoFree) &&
+                      Bind(lib, "snd_seq_client_info_set_client", alsa.clientInfoSetClient) &&
+                      Bind(lib, "snd_seq_client_info_get_client", alsa.clientInfoGetClient) &&
+                      Bind(lib, "snd_seq_query_next_client", alsa.queryNextClient) &&
+                      Bind(lib, "snd_seq_port_info_malloc", alsa.portInfoMalloc) &&
+                      Bind(lib, "snd_seq_port_info_free", alsa.portInfoFree) &&
+                      Bind(lib, "snd_seq_port_info_set_client", alsa.portInfoSetClient) &&
+                      Bind(lib, "snd_seq_port_info_set_port", alsa.portInfoSetPort) &&
+                      Bind(lib, "snd_seq_port_info_get_port", alsa.portInfoGetPort) &&
+                      Bind(lib, "snd_seq_port_info_get_capability", alsa.portInfoGetCapability) &&
+                      Bind(lib, "snd_seq_port_info_get_type", alsa.portInfoGetType) &&
+                      Bind(lib, "snd_seq_port_info_get_name", alsa.portInfoGetName) &&
+                      Bind(lib, "snd_seq_query_next_port", alsa.queryNextPort) &&
+                      Bind(lib, "snd_seq_create_simple_port", alsa.createSimplePort) &&
+                      Bind(lib, "snd_seq_connect_to", alsa.connectTo) &&
+                      Bind(lib, "snd_seq_event_output_direct", alsa.outputDirect);
+        // The library stays loaded for the life of the process.
+    });
+    return alsa.loaded ? &alsa : nullptr;
+}
+
+void Output(SeqConnection* c, snd_seq_event_t& ev) {
+    snd_seq_ev_set_source(&ev, c->ownPort);
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_set_direct(&ev);
+    LoadAlsa()->outputDirect(c->seq, &ev);
+}
+
+}  // namespace
+
+std::vector<SeqPort> SeqOutputPorts() {
+    std::vector<SeqPort> ports;
+    const Alsa* a = LoadAlsa();
+    snd_seq_t* seq = nullptr;
+    if (!a || a->open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return ports;
+    snd_seq_client_info_t* client = nullptr;
+    snd_seq_port_info_t* port = nullptr;
+    if (a->clientInfoMalloc(&client) == 0 && a->portInfoMalloc(&port) == 0) {
+        const int self = a->clientId(seq);
+        a->clientInfoSetClient(client, -1);
+        while (a->queryNextClient(seq, client) >= 0) {
+            int id = a->clientInfoGetClient(client);
+            if (id == SND_SEQ_CLIENT_SYSTEM || id == self) continue;
+            a->portInfoSetClient(port, id);
+            a->portInfoSetPort(port, -1);
+            while (a->queryNextPort(seq, port) >= 0) {
+                const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+                if ((a->portInfoGetCapability(port) & wanted) != wanted) continue;
+                if (!(a->portInfoGetType(port) & SND_SEQ_PORT_TYPE_MIDI_GENERIC)) continue;
+                ports.push_back(SeqPort{a->portInfoGetName(port), id, a->portInfoGetPort(port)});
+            }
+        }
+    }
+    if (port) a->portInfoFree(port);
+    if (client) a->clientInfoFree(client);
+    a->close(seq);
+    return ports;
+}
+
+SeqConnection* SeqOpen(const SeqPort& port) {
+    const Alsa* a = LoadAlsa();
+    if (!a) return nullptr;
+    auto* c = new SeqConnection;
+    if (a->open(&c->seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+        delete c;
+        return nullptr;
+    }
+    a->setClientName(c->seq, "Quillon");
+    c->ownPort = a->createSimplePort(c->seq, "Quillon music", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                     SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (c->ownPort < 0 || a->connectTo(c->seq, c->ownPort, port.client, port.port) < 0) {
+        SeqClose(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void SeqSend(SeqConnection* c, DWORD msg) {
+    if (!c) return;
+    snd_seq_event_t ev;
+    snd_seq_ev_clear(&ev);
+    int channel = msg & 0x0F, data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
+    switch (msg & 0xF0) {
+    case 0x80: snd_seq_ev_set_noteoff(&ev, channel, data1, data2); break;
+    case 0x90: snd_seq_ev_set_noteon(&ev, channel, data1, data2); break;
+    case 0xA0: snd_seq_ev_set_keypress(&ev, channel, data1, data2); break;
+    case 0xB0: snd_seq_ev_set_controller(&ev, channel, data1, data2); break;
+    case 0xC0: snd_seq_ev_set_pgmchange(&ev, channel, data1); break;
+    case 0xD0: snd_seq_ev_set_chanpress(&ev, channel, data1); break;
+    case 0xE0: snd_seq_ev_set_pitchbend(&ev, channel, (data1 | (data2 << 7)) - 8192); break;
+    default: return;
+    }
+    Output(c, ev);
+}
+
+void SeqReset(SeqConnection* c) {
+    if (!c) return;
+    for (int channel = 0; channel < 16; channel++) {
+        for (int controller : {120, 123, 121}) {  // all sound off, all notes off, reset controllers
+            snd_seq_event_t ev;
+            snd_seq_ev_clear(&ev);
+            snd_seq_ev_set_controller(&ev, channel, controller, 0);
+            Output(c, ev);
+        }
+    }
+}
+
+void SeqClose(SeqConnection* c) {
+    if (!c) return;
+    if (c->seq) LoadAlsa()->close(c->seq);
+    delete c;
+}
+
+}  // namespace mm

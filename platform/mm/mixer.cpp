@@ -1,0 +1,43 @@
+#include "mm/mixer.h"
+
+#include "host/host.h"
+#include "mm/record.h"
+#include "mm/synth.h"
+#include "mm/wave.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace mm {
+namespace {
+
+std::mutex openLock;
+bool tried = false;
+std::atomic<int> streamRate{0};  // 0 until the stream is open
+
+void Render(int16_t* out, int frames, void*) {
+    int rate = streamRate;
+    RenderSynth(out, frames, NowNs());
+    MixWave(out, frames, rate);
+}
+
+}  // namespace
+
+bool EnsureAudio(int& rate) {
+    std::lock_guard<std::mutex> guard(openLock);
+    if (!tried) {
+        tried = true;
+        int opened = 0;
+        if (host::Current().OpenAudio(Render, nullptr, opened) && opened > 0) {
+            streamRate = opened;
+        } else if (getenv("QUILLON_DEBUG")) {
+            fprintf(stderr, "quillon: no audio device; the program runs silent\n");
+        }
+    }
+    rate = streamRate;
+    return rate > 0;
+}
+
+}  // namespace mm

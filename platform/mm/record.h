@@ -1,0 +1,52 @@
+// What the multimedia layer did, kept in memory for tests: every wave sound
+// started or stopped and every MIDI output call, each with its time. Kept
+// whatever the host and whether or not an audio device is there.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mm {
+
+// Nanoseconds of CLOCK_MONOTONIC: the clock the timer and the mixer run on.
+int64_t NowNs();
+
+struct SoundEvent {
+    const void* sound;  // the image given to PlaySoundA; null for a stop
+    bool loop;
+    DWORD tick;         // GetTickCount
+    int64_t ns;         // NowNs
+};
+
+enum class MidiCall { Open, ShortMsg, Reset, Close };
+
+struct MidiEvent {
+    MidiCall call;
+    uint32_t handle;    // the HMIDIOUT's value
+    UINT device;        // the device number it was opened with (MIDI_MAPPER too)
+    DWORD msg;          // the short message; 0 for the other calls
+    DWORD tick;
+    int64_t ns;
+};
+
+std::vector<SoundEvent> SoundEvents();
+std::vector<MidiEvent> MidiEvents();
+void ClearRecords();
+
+void RecordSound(const void* sound, bool loop);
+void RecordMidi(MidiCall call, uint32_t handle, UINT device, DWORD msg);
+
+// Tests replace the system's MIDI output devices with a list of their own:
+// each is named as given; one that is not readable fails midiOutGetDevCapsA.
+// Opened, they only record.
+struct TestDevice {
+    std::string name;
+    bool readable = true;
+};
+void UseTestDevices(const std::vector<TestDevice>& devices);
+
+}  // namespace mm

@@ -1,0 +1,211 @@
+#include "mm/synth.h"
+
+#include "mm/record.h"
+
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mm {
+namespace {
+
+// FluidSynth renders in blocks of this many frames; a message applied while
+// a block is half used takes effect at the next block.
+constexpr int64_t kBlock = 64;
+
+const char* const kSoundFonts[] = {
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+};
+
+enum State { kLoading, kReady, kFailed };
+
+struct Event {
+    int64_t ns;
+    DWORD msg;
+    bool reset;
+};
+
+struct Synth {
+    std::mutex lock;
+    bool started = false;
+    int rate = 0;
+    std::vector<Event> arrived;  // guarded by lock
+    std::atomic<int> state{kLoading};
+    fluid_synth_t* synth = nullptr;  // set before state becomes kReady
+
+    // The audio thread's own state.
+    std::vector<Event> pending;
+    int64_t rendered = 0;        // frames handed to the stream since the synthesizer started
+    int64_t synthBase = -1;      // stream frame at which the synthesizer began
+    double streamOriginNs = 0;   // the time of stream frame 0, estimated
+    bool haveOrigin = false;
+    int64_t latencyFrames = 0;
+};
+
+Synth& synth() {
+    static Synth* s = new Synth;  // never destroyed: the audio thread may outlive static destruction
+    return *s;
+}
+
+void Debug(const char* text) {
+    if (getenv("QUILLON_DEBUG")) fprintf(stderr, "quillon: %s\n", text);
+}
+
+void Load() {
+    Synth& s = synth();
+    if (!getenv("QUILLON_DEBUG")) {
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; level++) fluid_set_log_function(level, nullptr, nullptr);
+    }
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* fs = nullptr;
+    if (settings) {
+        fluid_settings_setnum(settings, "synth.sample-rate", s.rate);
+        fluid_settings_setnum(settings, "synth.gain", 0.6);
+        fs = new_fluid_synth(settings);
+    }
+    if (!fs) {
+        Debug("the software synthesizer cannot be created; music is silent");
+        if (settings) delete_fluid_settings(settings);
+        s.state = kFailed;
+        return;
+    }
+    const char* font = nullptr;
+    for (const char* path : kSoundFonts) {
+        if (access(path, R_OK) == 0) {
+            font = path;
+            break;
+        }
+    }
+    // Without a SoundFont the synthesizer still takes every message; it is silent.
+    if (!font || fluid_synth_sfload(fs, font, 1) == FLUID_FAILED) Debug("no General MIDI SoundFont loaded; music is silent");
+    // The settings and the synthesizer live as long as the process.
+    s.synth = fs;
+    s.state = kReady;
+}
+
+void Apply(fluid_synth_t* fs, const Event& e) {
+    if (e.reset) {
+        for (int channel = 0; channel < 16; channel++) {
+            fluid_synth_all_sounds_off(fs, channel);
+            fluid_synth_cc(fs, channel, 121, 0);  // reset all controllers
+        }
+        return;
+    }
+    int status = e.msg & 0xF0;
+    int channel = e.msg & 0x0F;
+    int data1 = (e.msg >> 8) & 0x7F;
+    int data2 = (e.msg >> 16) & 0x7F;
+    switch (status) {
+    case 0x80: fluid_synth_noteoff(fs, channel, data1); break;
+    case 0x90:
+        if (data2) fluid_synth_noteon(fs, channel, data1, data2);
+        else fluid_synth_noteoff(fs, channel, data1);
+        break;
+    case 0xA0: fluid_synth_key_pressure(fs, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(fs, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(fs, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(fs, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(fs, channel, data1 | (data2 << 7)); break;
+    default: break;  // system messages have no meaning here
+    }
+}
+
+void Queue(const Event& e) {
+    Synth& s = synth();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.started || s.state == kFailed) return;
+    Event stamped = e;
+    stamped.ns = NowNs();  // taken under the lock, so the queue stays in time order
+    s.arrived.push_back(stamped);
+}
+
+// Keeps the estimate of when stream frame 0 played. A request comes at the
+// earliest when the device needs it and often later, so the earliest origin
+// seen is the truest; it may drift up slowly to follow a device clock that
+// runs slower than ours.
+void UpdateOrigin(Synth& s, int frames, int64_t nowNs) {
+    double origin = nowNs - s.rendered * 1e9 / s.rate;
+    double creep = frames * 1e9 / s.rate * 200e-6;
+    s.streamOriginNs = s.haveOrigin ? std::min(s.streamOriginNs + creep, origin) : origin;
+    s.haveOrigin = true;
+    // One request's worth of frames, plus a margin for a late request.
+    s.latencyFrames = std::max<int64_t>(s.latencyFrames, frames + s.rate / 500);
+}
+
+}  // namespace
+
+void StartSynth(int rate) {
+    Synth& s = synth();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.started) return;
+        s.started = true;
+        s.rate = rate;
+    }
+    std::thread(Load).detach();
+}
+
+void SynthShortMsg(DWORD msg) {
+    Queue(Event{0, msg, false});
+}
+
+void SynthReset() {
+    Queue(Event{0, 0, true});
+}
+
+void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
+    Synth& s = synth();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.started) {
+            memset(out, 0, sizeof(int16_t) * 2 * frames);
+            return;
+        }
+        s.pending.insert(s.pending.end(), s.arrived.begin(), s.arrived.end());
+        s.arrived.clear();
+    }
+    UpdateOrigin(s, frames, nowNs);
+    int state = s.state;
+    if (state != kReady) {
+        // Messages wait for the SoundFont, unless it will never come.
+        if (state == kFailed) s.pending.clear();
+        memset(out, 0, sizeof(int16_t) * 2 * frames);
+        s.rendered += frames;
+        return;
+    }
+    if (s.synthBase < 0) s.synthBase = s.rendered;
+    int cursor = 0;
+    auto write = [&](int upTo) {
+        if (upTo > cursor) fluid_synth_write_s16(s.synth, upTo - cursor, out, 2 * cursor, 2, out, 2 * cursor + 1, 2);
+        cursor = std::max(cursor, upTo);
+    };
+    size_t applied = 0;
+    for (const Event& e : s.pending) {
+        int64_t due = llround((e.ns - s.streamOriginNs) * s.rate / 1e9) + s.latencyFrames;
+        // Apply it where it takes effect at the block boundary nearest to
+        // its own frame (within half a block, early or late).
+        int64_t fromBase = std::max<int64_t>(0, due - s.synthBase);
+        int64_t boundary = s.synthBase + (fromBase + kBlock / 2) / kBlock * kBlock;
+        int64_t at = boundary - (kBlock - 1) - s.rendered;
+        if (at > frames) break;
+        write(static_cast<int>(std::max<int64_t>(at, 0)));
+        Apply(s.synth, e);
+        applied++;
+    }
+    s.pending.erase(s.pending.begin(), s.pending.begin() + applied);
+    write(frames);
+    s.rendered += frames;
+}
+
+}  // namespace mm

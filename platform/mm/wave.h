@@ -1,0 +1,25 @@
+// The one wave-effect voice: PlaySoundA's RIFF WAVE images, converted to the
+// stream's rate and mixed into the audio stream as stereo.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace mm {
+
+// A decoded PCM sound: mono 16-bit samples at their own rate.
+struct WaveSound {
+    std::vector<int16_t> samples;
+    int rate = 0;
+};
+
+// Decodes an 8-bit unsigned or 16-bit signed PCM RIFF WAVE image (mono, or
+// stereo mixed down), reading nothing past the size its RIFF header states.
+bool ParseWave(const void* image, WaveSound& sound);
+
+// Adds the playing sound to `frames` stereo frames of `out`, at `rate`
+// frames per second, with linear interpolation; a looping sound wraps
+// seamlessly.
+void MixWave(int16_t* out, int frames, int rate);
+
+}  // namespace mm
