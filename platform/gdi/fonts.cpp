@@ -93,28 +93,43 @@ bool FindFaceFile(const std::string& family, bool bold, bool italic, std::string
     return found;
 }
 
+// The face's ascent and descent in font units as Windows measures a cell:
+// the OS/2 table's Windows metrics where there are any.
+void CellMetrics(FT_Face face, long& ascent, long& descent) {
+    ascent = face->ascender;
+    descent = -face->descender;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascent = os2->usWinAscent;
+        descent = os2->usWinDescent;
+    }
+}
+
 // The em size, in 26.6 pixels, that gives a GDI height.
 long EmSize(FT_Face face, int height) {
     if (height < 0) return long(-height) * 64;
     if (height == 0) height = kDefaultCellHeight;
-    // A cell height covers the face's Windows ascent and descent.
-    long cellUnits = face->ascender - face->descender;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-        if (os2->usWinAscent + os2->usWinDescent > 0) cellUnits = os2->usWinAscent + os2->usWinDescent;
-    }
-    if (cellUnits <= 0) return long(height) * 64;
-    return long(height) * 64 * face->units_per_EM / cellUnits;
+    long ascent, descent;
+    CellMetrics(face, ascent, descent);
+    if (ascent + descent <= 0) return long(height) * 64;
+    return long(height) * 64 * face->units_per_EM / (ascent + descent);
 }
 
 }  // namespace
 
 FontInstance::FontInstance(FT_Face face, FT_Size size) : face_(face), size_(size) {
     const FT_Size_Metrics& m = size->metrics;
-    ascent_ = int((m.ascender + 63) >> 6);
-    descent_ = int((-m.descender + 63) >> 6);
     if (FT_IS_SCALABLE(face)) {
+        long ascent, descent;
+        CellMetrics(face, ascent, descent);
+        // The cell is rounded as a whole, so a positive height gives that cell exactly.
+        ascent_ = int((FT_MulFix(ascent, m.y_scale) + 32) >> 6);
+        descent_ = int((FT_MulFix(ascent + descent, m.y_scale) + 32) >> 6) - ascent_;
         underlineOffset_ = std::max(1, int((-FT_MulFix(face->underline_position, m.y_scale) + 32) >> 6));
         underlineThickness_ = std::max(1, int((FT_MulFix(face->underline_thickness, m.y_scale) + 32) >> 6));
+    } else {
+        ascent_ = int((m.ascender + 63) >> 6);
+        descent_ = int((-m.descender + 63) >> 6);
     }
 }
 

@@ -98,9 +98,18 @@ TEST(GdiText, NegativeHeightIsTheCharacterHeight) {
         SIZE size;
         SelectObject(c.dc, font);
         GetTextExtentPoint32A(c.dc, "H", 1, &size);
-        EXPECT_NEAR(size.cy, -height * 1.15, 1.0) << "cell height " << height;
+        // The cell covers the face's ascent and descent, 1.117 of the character height.
+        EXPECT_NEAR(size.cy, -height * 1.117, 0.5) << "cell height " << height;
         DeleteObject(font);
     }
+    HFONT cell = Arial(20);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, cell);
+    SIZE size;
+    GetTextExtentPoint32A(dc, "H", 1, &size);
+    EXPECT_EQ(size.cy, 20) << "a positive height is the cell height";
+    DeleteDC(dc);
+    DeleteObject(cell);
 }
 
 TEST(GdiText, WordBreakCalcRectAndPrefixes) {
