@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -32,7 +33,7 @@ struct Event {
     int x = 0, y = 0;  // pointer position in screen coordinates (0..799, 0..599)
     int button = 0;
     unsigned vk = 0;
-    unsigned ch = 0;
+    unsigned ch = 0;   // Char; and KeyDown: the character the key types (0 if none)
     bool repeat = false;
 };
 
@@ -51,7 +52,8 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    // Opens the 800 x 600 screen at (0, 0). False if the host cannot show anything.
+    // Opens the 800 x 600 screen at (0, 0). False if the host cannot show
+    // anything. Calling it again once open does nothing and returns true.
     virtual bool Open() = 0;
 
     // The screen surface changed inside `dirty`; pixels are 0x00RRGGBB,
@@ -91,7 +93,15 @@ public:
 // no display, SDL otherwise.
 Host& Current();
 
-// Installs the host to use (start-up and tests); takes ownership.
+// Installs the host to use (start-up and tests); takes ownership. Hosts live
+// until the process ends: a program thread may still use one while the
+// process shuts down.
 void Install(Host* host);
+
+// QUILLON_HOST=headless asks for the headless host.
+bool HeadlessRequested();
+
+// Whether a display is there to open; if not, why not, in words for the user.
+bool DisplayAvailable(std::string& why);
 
 }  // namespace host

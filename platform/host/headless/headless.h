@@ -15,6 +15,10 @@ namespace headless {
 // program's user-interface thread), in the current directory.
 void StartProgram();
 
+// Installs the headless host alone, for a test whose own thread creates the
+// windows and pumps the messages.
+void InstallHost();
+
 // Waits until WinMain has returned; its exit code, or -1 after timeoutMs.
 int WaitExit(int timeoutMs = 10000);
 

@@ -1,0 +1,88 @@
+// The test API over the headless host.
+#include "host/headless/headless.h"
+
+#include "host/headless/headless_host.h"
+#include "host/headless/png.h"
+#include "user/user_internal.h"
+
+namespace headless {
+
+host::HeadlessHost& Host() {
+    static host::HeadlessHost* running = [] {
+        auto* h = new host::HeadlessHost;  // lives until the process ends
+        host::Install(h);
+        return h;
+    }();
+    return *running;
+}
+
+namespace {
+
+void Inject(host::EventType type, int x = 0, int y = 0) {
+    host::Event e{type};
+    e.x = x;
+    e.y = y;
+    Host().Inject(e);
+}
+
+void InjectKey(host::EventType type, unsigned vk, unsigned ch, bool repeat) {
+    host::Event e{type};
+    e.vk = vk;
+    e.ch = static_cast<unsigned char>(ch);
+    e.repeat = repeat;
+    Host().Inject(e);
+}
+
+}  // namespace
+
+void InstallHost() { Host(); }
+
+int WaitExit(int timeoutMs) {
+    int code = -1;
+    return Host().WaitEnded(timeoutMs, code) ? code : -1;
+}
+
+bool WaitIdle(int timeoutMs) { return Host().WaitIdle(timeoutMs); }
+
+void MouseMove(int x, int y) { Inject(host::EventType::MouseMove, x, y); }
+
+void MouseDown(int x, int y) {
+    MouseMove(x, y);
+    Inject(host::EventType::MouseDown, x, y);
+}
+
+void MouseUp(int x, int y) {
+    MouseMove(x, y);
+    Inject(host::EventType::MouseUp, x, y);
+}
+
+void Click(int x, int y) {
+    MouseDown(x, y);
+    Inject(host::EventType::MouseUp, x, y);
+}
+
+void KeyDown(unsigned vk, bool repeat) { InjectKey(host::EventType::KeyDown, vk, 0, repeat); }
+
+void KeyUp(unsigned vk) { InjectKey(host::EventType::KeyUp, vk, 0, false); }
+
+void Type(unsigned vk, char ch) {
+    InjectKey(host::EventType::KeyDown, vk, static_cast<unsigned char>(ch), false);
+    KeyUp(vk);
+}
+
+void SetActive(bool active) { Inject(active ? host::EventType::FocusGained : host::EventType::FocusLost); }
+
+void RequestClose() { Inject(host::EventType::Close); }
+
+uint32_t Pixel(int x, int y) { return Host().Pixel(x, y); }
+
+std::vector<uint32_t> Screen() { return Host().Screen(); }
+
+bool SaveScreenshot(const std::string& pngPath) {
+    std::vector<uint32_t> screen = Host().Screen();
+    return host::WritePng(pngPath, screen.data(), host::kScreenWidth, host::kScreenHeight);
+}
+
+HCURSOR ShownCursor() { return user::ShownCursor(); }
+
+}  // namespace headless

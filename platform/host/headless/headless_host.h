@@ -1,0 +1,63 @@
+// The host of tests and CI: the screen in memory, input injected by a test,
+// no sound, and a way to tell when the program has nothing left to do.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "host/host.h"
+
+namespace host {
+
+class HeadlessHost : public Host {
+public:
+    HeadlessHost();
+
+    bool Open() override { return true; }
+    void Present(const uint32_t* pixels, const Rect& dirty) override;
+    void Flush(const uint32_t* pixels) override;
+    bool PollEvent(Event& event) override;
+    void WaitEvent(int timeoutMs) override;
+    void Wake() override;
+    void CursorPosition(int& x, int& y) override;
+    void SetCursor(const CursorImage*, bool) override {}  // the window manager knows the shown cursor
+    void Raise() override {}
+    bool OpenAudio(AudioRender render, void* context, int& rate) override;
+    void CloseAudio() override {}
+
+    // ---- the test's side ----
+    void Inject(const Event& event);
+    // True once the program waits in its message loop with nothing pending
+    // (or has ended); false after timeoutMs.
+    bool WaitIdle(int timeoutMs);
+    void SetEnded(int exitCode);
+    bool WaitEnded(int timeoutMs, int& exitCode);
+    // From now on the program's thread stops for good at its next call into
+    // the host; returns once it has (or has ended), or after timeoutMs.
+    void Freeze(int timeoutMs);
+    std::vector<uint32_t> Screen();
+    uint32_t Pixel(int x, int y);
+
+private:
+    void StopIfFrozen(std::unique_lock<std::mutex>& lock);
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Event> events_;
+    bool woken_ = false;
+    bool waiting_ = false;
+    bool ended_ = false;
+    bool frozen_ = false;
+    bool stopped_ = false;
+    int exitCode_ = 0;
+    int cursorX_ = 0, cursorY_ = 0;
+    std::vector<uint32_t> screen_;
+};
+
+}  // namespace host
+
+namespace headless {
+// The one headless host of the process, installed on first use.
+host::HeadlessHost& Host();
+}  // namespace headless

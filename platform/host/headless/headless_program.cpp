@@ -1,0 +1,28 @@
+// Running the program's WinMain on the headless host. Kept apart from the
+// rest of the test API so that only tests that run a program need a WinMain.
+#include <cstdlib>
+#include <thread>
+
+#include "host/headless/headless.h"
+#include "host/headless/headless_host.h"
+
+namespace headless {
+namespace {
+
+// At process exit the program's thread may still run (a test that did not
+// close it): stop it at its next call into the host, so that it touches
+// nothing while the process tears its objects down.
+void StopProgramAtExit() { Host().Freeze(2000); }
+
+}  // namespace
+
+void StartProgram() {
+    host::HeadlessHost& h = Host();
+    std::atexit(StopProgramAtExit);
+    std::thread([&h] {
+        int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+        h.SetEnded(code);
+    }).detach();
+}
+
+}  // namespace headless

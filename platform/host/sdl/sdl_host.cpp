@@ -1,0 +1,314 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <windows.h>
+
+namespace host {
+namespace {
+
+std::string openError;
+
+// The display's pace: a frame is shown at most this often while the program is busy.
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+
+void DebugLine(const char* what) {
+    if (std::getenv("QUILLON_DEBUG")) std::fprintf(stderr, "Quillon: %s: %s\n", what, SDL_GetError());
+}
+
+// SDL warns without a runtime directory; give it a private one.
+void EnsureRuntimeDirectory() {
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    std::string dir = "/tmp/quillon-runtime-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0)
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
+}
+
+unsigned VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<unsigned>(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<unsigned>(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<unsigned>(key - SDLK_F1);
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    default: return 0;
+    }
+}
+
+// The first character of UTF-8 text in code page 1252; 0 if it has none there.
+unsigned Cp1252FromUtf8(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    uint32_t cp;
+    if (s[0] < 0x80) cp = s[0];
+    else if ((s[0] & 0xE0) == 0xC0 && s[1]) cp = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+    else if ((s[0] & 0xF0) == 0xE0 && s[1] && s[2]) cp = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+    else return 0;
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return cp;
+    static const uint16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                       0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+                                       0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    for (unsigned i = 0; i < 32; ++i)
+        if (kHigh[i] && kHigh[i] == cp) return 0x80 + i;
+    return 0;
+}
+
+class SdlHost : public Host {
+public:
+    ~SdlHost() override = default;
+
+    bool Open() override {
+        if (open_) return true;
+        EnsureRuntimeDirectory();
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
+        window_ = SDL_CreateWindow("Quillon", 0, 0, kScreenWidth, kScreenHeight,
+                                   SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        if (!window_) return Fail("no window could be opened");
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return Fail("nothing can draw into the window");
+        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);  // a larger window scales the screen
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                     kScreenHeight);
+        if (!texture_) return Fail("no screen image could be made");
+        wakeEvent_ = SDL_RegisterEvents(1);
+        SDL_StartTextInput();
+        SDL_GetMouseState(&mouseX_, &mouseY_);
+        open_ = true;
+        return true;
+    }
+
+    void Present(const uint32_t* pixels, const Rect& dirty) override {
+        if (!open_ || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
+        SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
+        SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
+        if (std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval) Show();
+    }
+
+    void Flush(const uint32_t* pixels) override {
+        if (!open_) return;
+        SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
+        Show();
+    }
+
+    bool PollEvent(Event& event) override {
+        if (!open_) return false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (Translate(e, event)) return true;
+        }
+        return false;
+    }
+
+    void WaitEvent(int timeoutMs) override {
+        if (!open_) return;
+        if (timeoutMs < 0) SDL_WaitEvent(nullptr);
+        else SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
+
+    void Wake() override {
+        if (!open_) return;
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    void CursorPosition(int& x, int& y) override {
+        x = mouseX_;
+        y = mouseY_;
+    }
+
+    void SetCursor(const CursorImage* image, bool wait) override {
+        if (!open_) return;
+        SDL_Cursor* next = nullptr;
+        if (image && !image->argb.empty()) {
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint32_t*>(image->argb.data()), image->width, image->height, 32, image->width * 4,
+                SDL_PIXELFORMAT_ARGB8888);
+            if (surface) {
+                next = SDL_CreateColorCursor(surface, image->hotX, image->hotY);
+                SDL_FreeSurface(surface);
+            }
+        } else {
+            SDL_Cursor*& system = wait ? waitCursor_ : arrowCursor_;
+            if (!system) system = SDL_CreateSystemCursor(wait ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+            if (system) SDL_SetCursor(system);
+        }
+        if (next) SDL_SetCursor(next);  // dummy video drivers give no cursors: the shape just stays
+        if (image && next) {
+            if (custom_) SDL_FreeCursor(custom_);
+            custom_ = next;
+        }
+    }
+
+    void Raise() override {
+        if (!open_) return;
+        SDL_ShowWindow(window_);
+        SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
+
+    bool OpenAudio(AudioRender render, void* context, int& rate) override {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            DebugLine("no audio");
+            return false;
+        }
+        render_ = render;
+        renderContext_ = context;
+        SDL_AudioSpec want{}, have{};
+        want.freq = 48000;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 512;
+        want.callback = AudioCallback;
+        want.userdata = this;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (!audio_) {
+            DebugLine("no audio device");
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        rate = have.freq;
+        SDL_PauseAudioDevice(audio_, 0);
+        return true;
+    }
+
+    void CloseAudio() override {
+        if (!audio_) return;
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+private:
+    bool Fail(const char* what) {
+        openError = std::string(what) + ": " + SDL_GetError();
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
+    void Show() {
+        if (!shown_) {
+            SDL_ShowWindow(window_);  // hidden until there is something to see
+            shown_ = true;
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        lastFrame_ = std::chrono::steady_clock::now();
+    }
+
+    static void AudioCallback(void* self, Uint8* stream, int length) {
+        auto* host = static_cast<SdlHost*>(self);
+        host->render_(reinterpret_cast<int16_t*>(stream), length / 4, host->renderContext_);
+    }
+
+    bool Translate(const SDL_Event& e, Event& out) {
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            out = {EventType::MouseMove};
+            return Pointer(e.motion.x, e.motion.y, out);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out = {e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp};
+            out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
+            return Pointer(e.button.x, e.button.y, out);
+        case SDL_KEYDOWN: {
+            unsigned vk = VirtualKey(e.key.keysym.sym);
+            if (!vk) return false;
+            out = {EventType::KeyDown};
+            out.vk = vk;
+            out.repeat = e.key.repeat != 0;
+            // The character this key types follows as text input of the same press.
+            SDL_Event text;
+            if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+                out.ch = Cp1252FromUtf8(text.text.text);
+            return true;
+        }
+        case SDL_KEYUP: {
+            unsigned vk = VirtualKey(e.key.keysym.sym);
+            if (!vk) return false;
+            out = {EventType::KeyUp};
+            out.vk = vk;
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            out = {EventType::Char};
+            out.ch = Cp1252FromUtf8(e.text.text);
+            return out.ch != 0;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out = {EventType::FocusGained}; return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out = {EventType::FocusLost}; return true;
+            case SDL_WINDOWEVENT_CLOSE: out = {EventType::Close}; return true;
+            case SDL_WINDOWEVENT_EXPOSED: if (shown_) Show(); return false;
+            default: return false;
+            }
+        case SDL_QUIT:
+            out = {EventType::Close};
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool Pointer(int x, int y, Event& out) {
+        mouseX_ = x;
+        mouseY_ = y;
+        out.x = x;
+        out.y = y;
+        return true;
+    }
+
+    std::atomic<bool> open_{false};  // Wake comes from any thread
+    bool shown_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    Uint32 wakeEvent_ = 0;
+    std::chrono::steady_clock::time_point lastFrame_{};
+    int mouseX_ = 0, mouseY_ = 0;
+    SDL_Cursor* custom_ = nullptr;
+    SDL_Cursor* arrowCursor_ = nullptr;
+    SDL_Cursor* waitCursor_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    AudioRender render_ = nullptr;
+    void* renderContext_ = nullptr;
+};
+
+}  // namespace
+
+Host* CreateSdlHost() { return new SdlHost; }
+
+std::string SdlOpenError() { return openError; }
+
+}  // namespace host

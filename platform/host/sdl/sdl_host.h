@@ -1,0 +1,16 @@
+// The real host: a borderless SDL window, its mouse and keyboard, cursor
+// shapes and the audio device.
+#pragma once
+
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+Host* CreateSdlHost();
+
+// Why the last Open of an SDL host failed.
+std::string SdlOpenError();
+
+}  // namespace host
