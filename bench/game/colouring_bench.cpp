@@ -1,0 +1,107 @@
+// Whole-program timings on the headless host: start-up to the first paint,
+// a fill of a blank page and a clear against their floor of tick changes,
+// and the fill of a small region through the real click path.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "app/app.h"
+#include "page/page.h"
+#include "paint/paint.h"
+#include "platform/host/headless/headless.h"
+#include "support/page_files.h"
+#include "support/temp_dir.h"
+
+using namespace pagefiles;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Read across threads while the program runs: only ever compared.
+template <typename T>
+T Peek(const T& v) {
+    return std::atomic_ref<const T>(v).load(std::memory_order_relaxed);
+}
+
+std::vector<uint8_t> Page(bool withBox) {
+    std::vector<uint8_t> pixels(kPixels, PIXEL_PAPER);
+    if (withBox)
+        for (int i = 99; i <= 150; ++i) {
+            pixels[99 * kWidth + i] = pixels[150 * kWidth + i] = PIXEL_LINE_ART;
+            pixels[i * kWidth + 99] = pixels[i * kWidth + 150] = PIXEL_LINE_ART;
+        }
+    std::vector<RGBQUAD> colours(256);
+    for (int i = 0; i < 226; ++i) colours[i] = {ColorTable[i][2], ColorTable[i][1], ColorTable[i][0], 0};
+    return EightBitPage(pixels, colours);
+}
+
+// The time of n changes of the tick count, from a change on.
+double TickChangesMs(int n) {
+    DWORD t = GetTickCount();
+    while (GetTickCount() == t) {
+    }
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        t = GetTickCount();
+        while (GetTickCount() == t) {
+        }
+    }
+    return Ms(Clock::now() - start);
+}
+
+// Injects the action, then times the animation from its start to its end.
+template <typename Action>
+double TimeAnimation(Action action) {
+    action();
+    while (!Peek(bAnimating)) {
+    }
+    Clock::time_point start = Clock::now();
+    while (Peek(bAnimating)) {
+    }
+    double ms = Ms(Clock::now() - start);
+    headless::WaitIdle();
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    TempDir dir;
+    WriteFile("page05.qpg", Page(false));
+    WriteFile("page13.qpg", Page(true));
+
+    Clock::time_point start = Clock::now();
+    headless::StartProgram();
+    while (Peek(nScreenMode) == MODE_INTRO_UNPAINTED) {
+    }
+    double firstPaintMs = Ms(Clock::now() - start);
+    headless::WaitIdle();
+    double idleMs = Ms(Clock::now() - start);
+
+    headless::Type(VK_RETURN, '\r');
+    headless::WaitIdle();
+    double fillMs = TimeAnimation([] { headless::Click(70 + 330, 70 + 230); });
+    double clearMs = TimeAnimation([] { headless::Type('C', 'c'); });
+    headless::KeyDown(VK_DOWN);
+    headless::WaitIdle();
+    double smallFillMs = TimeAnimation([] { headless::Click(70 + 120, 70 + 120); });
+    double ticks121 = TickChangesMs(121);
+    double ticks94 = TickChangesMs(94);
+
+    headless::RequestClose();
+    headless::WaitIdle();
+    headless::Type(VK_RETURN, '\r');
+    headless::WaitExit();
+
+    printf("start-up to the first paint: %.1f ms (to idle on the intro: %.1f ms)\n", firstPaintMs, idleMs);
+    printf("fill of a blank page: %.1f ms for 121 tick changes of %.1f ms: ratio %.3f\n", fillMs, ticks121,
+           fillMs / ticks121);
+    printf("clear: %.1f ms for 94 tick changes of %.1f ms: ratio %.3f\n", clearMs, ticks94, clearMs / ticks94);
+    printf("fill of a 2,500-pixel region: %.2f ms\n", smallFillMs);
+    return 0;
+}

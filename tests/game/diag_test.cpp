@@ -1,0 +1,80 @@
+// The developer log (built here with logging on) and the assertion box.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "app/app.h"
+#include "support/temp_dir.h"
+
+HWND hwndMain = (HWND)(INT_PTR)0x100;
+
+namespace {
+std::string boxText, boxCaption;
+UINT boxType;
+int boxAnswer = IDOK;
+int beeps;
+HWND destroyed;
+}  // namespace
+
+int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    boxText = lpText;
+    boxCaption = lpCaption;
+    boxType = uType;
+    return boxAnswer;
+}
+BOOL WINAPI MessageBeep(UINT) {
+    ++beeps;
+    return TRUE;
+}
+BOOL WINAPI DestroyWindow(HWND hWnd) {
+    destroyed = hWnd;
+    return TRUE;
+}
+
+namespace {
+
+TEST(Log, LinesAreAppendedWithATimeStamp) {
+    TempDir dir;
+    EXPECT_EQ(LogMessage("WM_ACTIVATEAPP HWnd %i", 42), 1);
+    EXPECT_EQ(LogMessage("MidiManager.InitializedMIDI();"), 1);
+    std::ifstream in("log.txt");
+    std::string a, b, c;
+    ASSERT_TRUE(std::getline(in, a));
+    ASSERT_TRUE(std::getline(in, b));
+    EXPECT_FALSE(std::getline(in, c));
+    EXPECT_TRUE(std::regex_match(a, std::regex("-?[0-9]+:  WM_ACTIVATEAPP HWnd 42"))) << a;
+    EXPECT_TRUE(std::regex_match(b, std::regex("-?[0-9]+:  MidiManager.InitializedMIDI\\(\\);"))) << b;
+}
+
+TEST(Log, UnwritableLogIsDropped) {
+    TempDir dir;
+    std::filesystem::create_directory("log.txt");
+    EXPECT_EQ(LogMessage("lost"), 0);
+}
+
+TEST(AssertBox, OkGoesOnCancelEndsTheProgram) {
+    beeps = 0;
+    destroyed = nullptr;
+    boxAnswer = IDOK;
+    AssertBox("lpDib", "Gmem", 20);
+    EXPECT_EQ(boxText, "at line 20 in file Gmem: \"lpDib\": OK to continue.");
+    EXPECT_EQ(boxCaption, "ASSERTION FAILURE");
+    EXPECT_EQ(boxType, UINT(MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(destroyed, nullptr);
+    boxAnswer = IDCANCEL;
+    AssertBox("DeleteObject ( HBMSave )", "Drawbrdr", 97);
+    EXPECT_EQ(destroyed, hwndMain);
+}
+
+TEST(AssertBox, LongTextIsCutToItsBuffer) {
+    boxAnswer = IDOK;
+    std::string expr(200, 'x');
+    AssertBox(expr.c_str(), "Print", 49);
+    EXPECT_EQ(boxText.size(), 79u);
+    EXPECT_EQ(boxText.rfind("at line 49 in file Print: \"xxx", 0), 0u);
+}
+
+}  // namespace
