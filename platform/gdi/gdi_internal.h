@@ -1,5 +1,5 @@
-// What the window manager needs from GDI: the screen surface and device
-// contexts that draw into it.
+// What the window manager and the rest of the platform need from GDI: the
+// screen surface, device contexts that draw into it, and bitmaps from DIBs.
 #pragma once
 
 #include <windows.h>

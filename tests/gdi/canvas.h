@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 struct Canvas {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;

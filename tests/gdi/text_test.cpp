@@ -70,7 +70,7 @@ TEST(GdiText, TransparentLeavesTheBackgroundAndOpaqueFillsTheCell) {
 }
 
 // Dark pixels of a word in a font.
-int Ink(HFONT font, const char* text) {
+int InkCount(HFONT font, const char* text) {
     Canvas c(120, 40);
     Draw(c, font, text, {2, 2, 120, 40}, DT_SINGLELINE | DT_NOPREFIX);
     return c.Count([](COLORREF p) { return GetGValue(p) < 128; });
@@ -79,9 +79,9 @@ int Ink(HFONT font, const char* text) {
 TEST(GdiText, BoldFaceNameGivesBoldStrokes) {
     HFONT regular = Arial(-16), bold = Arial(-16, "arial bold"), heavy = CreateFontA(
         -16, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "arial");
-    int plain = Ink(regular, "Illi");
-    EXPECT_GT(Ink(bold, "Illi"), plain * 13 / 10);
-    EXPECT_EQ(Ink(heavy, "Illi"), Ink(bold, "Illi")) << "weight 700 picks the same face";
+    int plain = InkCount(regular, "Illi");
+    EXPECT_GT(InkCount(bold, "Illi"), plain * 13 / 10);
+    EXPECT_EQ(InkCount(heavy, "Illi"), InkCount(bold, "Illi")) << "weight 700 picks the same face";
     DeleteObject(regular);
     DeleteObject(bold);
     DeleteObject(heavy);
