@@ -3,6 +3,7 @@
 // and the fill of a small region through the real click path.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,18 +41,23 @@ std::vector<uint8_t> Page(bool withBox) {
     return EightBitPage(pixels, colours);
 }
 
-// The time of n changes of the tick count, from a change on.
+// The time of n changes of the tick count, from a change on; the best of
+// three, as a busy machine only ever makes it longer.
 double TickChangesMs(int n) {
-    DWORD t = GetTickCount();
-    while (GetTickCount() == t) {
-    }
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        t = GetTickCount();
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        DWORD t = GetTickCount();
         while (GetTickCount() == t) {
         }
+        Clock::time_point start = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            t = GetTickCount();
+            while (GetTickCount() == t) {
+            }
+        }
+        best = std::min(best, Ms(Clock::now() - start));
     }
-    return Ms(Clock::now() - start);
+    return best;
 }
 
 // Injects the action, then times the animation from its start to its end.

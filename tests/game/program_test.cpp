@@ -2,6 +2,7 @@
 // turning pages, the keyboard and pointer, and the ways it ends.
 #include <mmsystem.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -144,9 +145,12 @@ TEST_F(Program, InputDuringAFillIsDroppedAndTheCursorFollowsThePointerAfterIt) {
     Start();
     StartColouring();
     headless::Click(70 + 400, 70 + 300);  // the big region: over 120 frames
-    headless::MouseMove(20, 300);         // onto the swatches, while it runs
+    while (!std::atomic_ref<BOOL>(bAnimating).load()) {
+    }
     headless::KeyDown(VK_DOWN);
     headless::Click(70 + 120, 70 + 120);
+    headless::MouseMove(20, 300);  // onto the swatches, while it runs
+    EXPECT_TRUE(std::atomic_ref<BOOL>(bAnimating).load());
     ASSERT_TRUE(headless::WaitIdle());
     EXPECT_EQ(PagePixel(400, 300), 29);
     EXPECT_EQ(nCurPage, 0);
