@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "app/app.h"
@@ -35,6 +34,14 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 
 namespace {
 
+// The line after its "<number>:  " time stamp; "" when it has none.
+std::string WithoutTimeStamp(const std::string& line) {
+    size_t i = line[0] == '-' ? 1 : 0, digits = i;
+    while (i < line.size() && isdigit((unsigned char)line[i])) ++i;
+    if (i == digits || line.compare(i, 3, ":  ") != 0) return "";
+    return line.substr(i + 3);
+}
+
 TEST(Log, LinesAreAppendedWithATimeStamp) {
     TempDir dir;
     EXPECT_EQ(LogMessage("WM_ACTIVATEAPP HWnd %i", 42), 1);
@@ -44,8 +51,8 @@ TEST(Log, LinesAreAppendedWithATimeStamp) {
     ASSERT_TRUE(std::getline(in, a));
     ASSERT_TRUE(std::getline(in, b));
     EXPECT_FALSE(std::getline(in, c));
-    EXPECT_TRUE(std::regex_match(a, std::regex("-?[0-9]+:  WM_ACTIVATEAPP HWnd 42"))) << a;
-    EXPECT_TRUE(std::regex_match(b, std::regex("-?[0-9]+:  MidiManager.InitializedMIDI\\(\\);"))) << b;
+    EXPECT_EQ(WithoutTimeStamp(a), "WM_ACTIVATEAPP HWnd 42");
+    EXPECT_EQ(WithoutTimeStamp(b), "MidiManager.InitializedMIDI();");
 }
 
 TEST(Log, UnwritableLogIsDropped) {

@@ -84,9 +84,9 @@ TEST_F(PageStore, MonoPageLoadsAsPaperAndLineArtAndSavesAsEightBit) {
     BITMAPINFOHEADER bih;
     memcpy(&bfh, saved.data(), 14);
     memcpy(&bih, saved.data() + 14, 40);
-    EXPECT_EQ(bfh.bfType, 'Q' | ('P' << 8));
-    EXPECT_EQ(bfh.bfOffBits, 1078u);
-    EXPECT_EQ(bfh.bfSize, 1078u + 303600u);
+    EXPECT_EQ(+bfh.bfType, 'Q' | ('P' << 8));
+    EXPECT_EQ(+bfh.bfOffBits, 1078u);
+    EXPECT_EQ(+bfh.bfSize, 1078u + 303600u);
     EXPECT_EQ(bih.biBitCount, 8);
     EXPECT_EQ(bih.biClrUsed, 0u);
     EXPECT_EQ(bih.biSizeImage, 303600u);

@@ -42,12 +42,16 @@ POINT_NODE lastFreed;
 
 }  // namespace
 
+void* operator new(std::size_t n) {
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     if (tracking && n == sizeof(POINT_NODE)) {
         if (failNodeAfter >= 0 && nodesMade >= failNodeAfter) return nullptr;
         ++nodesMade;
     }
-    return std::malloc(n);
+    return std::malloc(n ? n : 1);
 }
 void operator delete(void* p, std::size_t n) noexcept {
     if (tracking && n == sizeof(POINT_NODE) && p) {
