@@ -139,6 +139,27 @@ TEST_F(Program, ClickFillsTheRegionWithSoundAndClearWipesIt) {
     EXPECT_EQ(ids[0], 37);
 }
 
+TEST_F(Program, PageSavedCleanIsNotClearedAgain) {
+    std::vector<uint8_t> page = FixturePage();
+    page[6] = 1;  // the clear flag
+    WriteFile((Dir() / "page05.qpg").string(), page);
+    Start();
+    StartColouring();
+    mm::ClearRecords();
+    headless::Type('C', 'c');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_TRUE(StartedSounds().empty());
+    EXPECT_EQ(bfhPage.bfReserved1, 1);
+    headless::Click(70 + 120, 70 + 120);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(bfhPage.bfReserved1, 0);
+    mm::ClearRecords();
+    headless::Type('C', 'c');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(PagePixel(120, 120), PIXEL_PAPER);
+    EXPECT_EQ(bfhPage.bfReserved1, 1);
+}
+
 TEST_F(Program, InputDuringAFillIsDroppedAndTheCursorFollowsThePointerAfterIt) {
     WriteFile((Dir() / "page05.qpg").string(), FixturePage());
     CopyPages({"page13.qpg"});
@@ -162,8 +183,10 @@ TEST_F(Program, PagesTurnBothWaysWithWrapAround) {
     CopyAllPages();
     Start();
     StartColouring();
+    auto start = std::chrono::steady_clock::now();
     headless::KeyDown(VK_UP);
     ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(125));  // the flash
     EXPECT_EQ(nCurPage, 5);
     headless::KeyDown(VK_NEXT);
     ASSERT_TRUE(headless::WaitIdle());
