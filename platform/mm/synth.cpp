@@ -164,6 +164,10 @@ void SynthReset() {
     Queue(Event{0, 0, true});
 }
 
+bool SynthReady() {
+    return synth().state != kLoading;
+}
+
 void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
     Synth& s = synth();
     {

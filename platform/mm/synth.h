@@ -21,6 +21,9 @@ void SynthShortMsg(DWORD msg);
 // Silences every channel at once and resets its controllers.
 void SynthReset();
 
+// Whether the SoundFont load has finished (successfully or not).
+bool SynthReady();
+
 // Renders `frames` stereo frames into `out` (overwriting it); `nowNs` is the
 // time of this request. Silence until the SoundFont is loaded.
 void RenderSynth(int16_t* out, int frames, int64_t nowNs);

@@ -1,0 +1,103 @@
+// A host with an audio stream and nothing else: the test (or benchmark)
+// pulls the stream's frames itself, at once or at the pace of a real device.
+#pragma once
+
+#include "host/host.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace musictest {
+
+class CaptureHost : public host::Host {
+public:
+    explicit CaptureHost(int rate, bool hasAudio = true) : rate_(rate), hasAudio_(hasAudio) {}
+    ~CaptureHost() override { StopDevice(); }
+
+    bool Open() override { return false; }
+    void Present(const uint32_t*, const host::Rect&) override {}
+    void Flush(const uint32_t*) override {}
+    bool PollEvent(host::Event&) override { return false; }
+    void WaitEvent(int) override {}
+    void Wake() override {}
+    void CursorPosition(int& x, int& y) override { x = y = 0; }
+    void SetCursor(const host::CursorImage*, bool) override {}
+    void Raise() override {}
+    bool OpenAudio(host::AudioRender render, void* context, int& rate) override {
+        if (!hasAudio_) return false;
+        render_ = render;
+        context_ = context;
+        rate = rate_;
+        return true;
+    }
+    void CloseAudio() override { render_ = nullptr; }
+
+    bool opened() const { return render_ != nullptr; }
+    int rate() const { return rate_; }
+
+    // Renders `frames` stereo frames now.
+    std::vector<int16_t> Pull(int frames) {
+        std::vector<int16_t> out(2 * frames, 0x5555);  // garbage: the stream must overwrite it
+        render_(out.data(), frames, context_);
+        return out;
+    }
+
+    // Plays like a real device: a thread asks for `period` frames at each
+    // of its absolute deadlines and keeps everything it got, with the time
+    // of each request (CLOCK_MONOTONIC nanoseconds).
+    void StartDevice(int period) {
+        period_ = period;
+        running_ = true;
+        thread_ = std::thread([this] {
+            timespec next;
+            clock_gettime(CLOCK_MONOTONIC, &next);
+            const long step = long(1e9 * period_ / rate_);
+            while (running_) {
+                timespec now;
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::vector<int16_t> block = Pull(period_);
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    requestNs_.push_back(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+                    samples_.insert(samples_.end(), block.begin(), block.end());
+                }
+                next.tv_nsec += step;
+                while (next.tv_nsec >= 1000000000) {
+                    next.tv_nsec -= 1000000000;
+                    next.tv_sec++;
+                }
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            }
+        });
+    }
+    void StopDevice() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    // What the device got so far: interleaved stereo frames, and the time of
+    // each request of `period` frames.
+    void Captured(std::vector<int16_t>& samples, std::vector<int64_t>& requestNs) {
+        std::lock_guard<std::mutex> guard(lock_);
+        samples = samples_;
+        requestNs = requestNs_;
+    }
+
+private:
+    int rate_;
+    bool hasAudio_;
+    host::AudioRender render_ = nullptr;
+    void* context_ = nullptr;
+    int period_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::mutex lock_;
+    std::vector<int16_t> samples_;
+    std::vector<int64_t> requestNs_;
+};
+
+}  // namespace musictest

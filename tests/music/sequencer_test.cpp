@@ -1,0 +1,251 @@
+// The sequencer, observed through the platform's MIDI recording: period by
+// period when called directly, and through the real timer for the start,
+// the restart at the song's end and a start over a playing song.
+#include "mm/record.h"
+#include "music/music.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace musictest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Bytes kEnd = B({0x00, 0xFF, 0x2F, 0x00});
+
+// Stops the global song as the user-interface thread does, under its lock.
+void Stop() {
+    std::lock_guard<std::mutex> lock(MidiMessages.SongLock());
+    StopPlayback(&MidiMessages.objFile);
+}
+
+std::vector<DWORD> Sent() {
+    std::vector<DWORD> sent;
+    for (const mm::MidiEvent& e : mm::MidiEvents()) {
+        if (e.call == mm::MidiCall::ShortMsg) sent.push_back(e.msg);
+    }
+    return sent;
+}
+
+int Count(mm::MidiCall call) {
+    int n = 0;
+    for (const mm::MidiEvent& e : mm::MidiEvents()) n += e.call == call;
+    return n;
+}
+
+// A song played period by period on a recording device.
+class Periods : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mm::UseTestDevices({{"Test Synth"}});
+        ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        memset(&file, 0, sizeof file);
+    }
+    void TearDown() override {
+        FreeMidiFile(&file);
+        midiOutClose(hMidiOut);
+    }
+    void Load(const Bytes& content) {
+        file.hMidiOut = hMidiOut;
+        ASSERT_EQ(LoadMidiFile(dir.Write("song.mid", content).c_str(), &file), nullptr);
+        file.fSpeed = 1.0f;
+        file.uTimerPeriod = 1;
+        RewindMidiFile(&file);
+        mm::ClearRecords();
+    }
+    // Runs periods until the first message is sent; the number of that period (from 1).
+    int PeriodOfFirstMessage(int limit) {
+        for (int n = 1; n <= limit; n++) {
+            PlayMidiPeriod(&file);
+            if (!Sent().empty()) return n;
+        }
+        return -1;
+    }
+
+    TempDir dir;
+    HMIDIOUT hMidiOut = nullptr;
+    MIDI_FILE file;
+};
+
+TEST_F(Periods, ZeroDeltaEventsGoOutInTheFirstPeriod) {
+    Load(Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}) + kEnd}));
+    EXPECT_EQ(PlayMidiPeriod(&file), 1);
+    EXPECT_EQ(Sent(), (std::vector<DWORD>{0x05C0, 0x403C90}));
+}
+
+TEST_F(Periods, QuarterNoteAtDivision96IsDueAfterHalfASecond) {
+    Load(Smf(0, 96, {B({0x60, 0x90, 0x3C, 0x40}) + kEnd}));
+    // 0.192 ticks a period: the first period loads the wait, 500 more use it up.
+    int n = PeriodOfFirstMessage(1000);
+    EXPECT_GE(n, 500);
+    EXPECT_LE(n, 502);
+    EXPECT_NEAR(file.fPosition, 96.0, 0.5);
+}
+
+TEST_F(Periods, TempoChangeInTrack0ActsOnTrack1InTheSamePeriod) {
+    // At tick 48 the tempo becomes 5000 us a quarter (19.2 ticks a period); the
+    // note of track 1 at tick 60 is then 12 ticks away and falls due at once.
+    Load(Smf(1, 96, {B({0x30, 0xFF, 0x51, 0x03, 0x00, 0x13, 0x88}) + kEnd, B({0x3C, 0x90, 0x3C, 0x40}) + kEnd}));
+    int n = 1;
+    for (; n < 1000 && file.dwTempo == 500000; n++) PlayMidiPeriod(&file);
+    ASSERT_EQ(file.dwTempo, 5000);
+    EXPECT_EQ(Sent(), std::vector<DWORD>{0x403C90}) << "note not sent in period " << n - 1;
+}
+
+TEST_F(Periods, RunningStatusOneByteMessagesHaveSecondByteZero) {
+    Load(Smf(0, 96, {B({0x00, 0xC3, 0x05, 0x00, 0x06, 0x00, 0xD3, 0x40, 0x00, 0x41}) + kEnd}));
+    PlayMidiPeriod(&file);
+    EXPECT_EQ(Sent(), (std::vector<DWORD>{0x05C3, 0x06C3, 0x40D3, 0x41D3}));
+}
+
+TEST_F(Periods, RunningStatusSurvivesMetaAndSysEx) {
+    Load(Smf(0, 96,
+             {B({0x00, 0x95, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0xF0, 0x03, 0x7E, 0x01, 0xF7, 0x00,
+                 0x3E, 0x41, 0x00, 0xB5, 0x07, 0x64, 0x00, 0xE5, 0x00, 0x40}) +
+              kEnd}));
+    PlayMidiPeriod(&file);
+    // Text and system exclusive never reach the device; channel messages go unchanged.
+    EXPECT_EQ(Sent(), (std::vector<DWORD>{0x403C95, 0x413E95, 0x6407B5, 0x4000E5}));
+}
+
+TEST_F(Periods, DataBeforeAnyStatusSendsNothing) {
+    Load(Smf(0, 96, {B({0x00, 0x3C, 0x40, 0x00, 0x90, 0x3C, 0x40}) + kEnd}));
+    PlayMidiPeriod(&file);
+    EXPECT_EQ(Sent(), std::vector<DWORD>{0x403C90});
+}
+
+TEST_F(Periods, DivisionZeroStandsStill) {
+    Load(Smf(0, 0, {B({0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x00}) + kEnd}));
+    for (int n = 0; n < 2000; n++) EXPECT_EQ(PlayMidiPeriod(&file), 1);
+    EXPECT_EQ(Sent(), std::vector<DWORD>{0x403C90});
+    EXPECT_EQ(file.fPosition, 0.0f);
+}
+
+TEST_F(Periods, TempoZeroKeepsTheTempoBefore) {
+    Load(Smf(0, 96, {B({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x60, 0x90, 0x3C, 0x40}) + kEnd}));
+    int n = PeriodOfFirstMessage(1000);
+    EXPECT_EQ(file.dwTempo, 500000);
+    EXPECT_GE(n, 500);
+    EXPECT_LE(n, 502);
+}
+
+// Where the reader's walk and the sequencer's decoding part ways, the track
+// still ends inside its own bytes.
+TEST_F(Periods, TracksEndWithinTheirBytesWhereTheDecodingsDiffer) {
+    const Bytes cases[] = {
+        B({0x00, 0xFF, 0x51, 0x83}) + Bytes(131, '\0') + kEnd,                  // tempo count of one byte >= 128
+        B({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0x90, 0x3C, 0x40}) + kEnd,  // tempo count not 3
+        B({0x00, 0xFF, 0x20, 0x81}) + Bytes(129, '\0') + kEnd,                    // other meta, count >= 128
+        B({0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F}),                           // end of track without its count
+    };
+    for (const Bytes& track : cases) {
+        FreeMidiFile(&file);
+        memset(&file, 0, sizeof file);
+        Load(Smf(0, 96, {track}));
+        int n = 0;
+        while (PlayMidiPeriod(&file) > 0 && n < 100000) n++;
+        EXPECT_LT(n, 100000);
+        EXPECT_TRUE(file.lpTracks[0].bEnded);
+        EXPECT_LE(file.lpTracks[0].lpPos, file.lpTracks[0].lpData + file.lpTracks[0].dwLength);
+    }
+}
+
+// The global song played through the real timer.
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mm::UseTestDevices({{"Test Synth"}});
+        ASSERT_EQ(midiOutOpen(&MidiMessages.objFile.hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        mm::ClearRecords();
+    }
+    void TearDown() override { MidiMessages.CloseDevice(); }
+    // Waits until the recording holds `count` messages; false after the timeout.
+    bool WaitForSent(size_t count, std::chrono::milliseconds timeout = 3000ms) {
+        auto until = std::chrono::steady_clock::now() + timeout;
+        while (Sent().size() < count) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(Playback, QuarterNoteThroughTheTimerComesCloseToHalfASecondAfterTheStart) {
+    std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x60, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x2F, 0x00})}));
+    MidiMessages.PlayMidiFile(song.c_str());
+    ASSERT_TRUE(WaitForSent(2));
+    std::vector<mm::MidiEvent> events = mm::MidiEvents();
+    ASSERT_EQ(events[0].msg, 0x05C0u);
+    ASSERT_EQ(events[1].msg, 0x403C90u);
+    double ms = (events[1].ns - events[0].ns) / 1e6;
+    // Late rather than early when the machine is busy: periods are skipped, never doubled.
+    EXPECT_GT(ms, 480.0);
+    EXPECT_LT(ms, 700.0);
+    EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
+}
+
+TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
+    std::string song = dir.Write("a.mid", Smf(1, 96, {B({0x00, 0xC0, 0x05, 0x01, 0xC0, 0x06}) + kEnd, kEnd}));
+    MidiMessages.PlayMidiFile(song.c_str());
+    Stop();  // the song stays loaded; the timer calls are now ours
+    RewindMidiFile(&MidiMessages.objFile);
+    mm::ClearRecords();
+    DWORD_PTR dwUser = reinterpret_cast<DWORD_PTR>(&MidiMessages.objFile);
+    int calls = 0;
+    while (!MidiMessages.objFile.bTimerRunning && calls < 100) {
+        MidiTimerProc(0, 0, dwUser, 0, 0);
+        calls++;
+    }
+    // Tick 0, then tick 1 when its wait of 0.192 a period has run out: in that
+    // call the last track ends, and the song is loaded and started again.
+    EXPECT_EQ(calls, 7);
+    EXPECT_EQ(Sent(), (std::vector<DWORD>{0x05C0, 0x06C0}));
+    // The new timer plays it from the beginning.
+    ASSERT_TRUE(WaitForSent(3));
+    EXPECT_EQ(Sent()[2], 0x05C0u);
+}
+
+TEST_F(Playback, SongWithoutTracksRestartsSilentlyOnEveryCall) {
+    std::string song = dir.Write("empty.mid", Header(1, 0, 96));  // the restarts read the name again
+    MidiMessages.PlayMidiFile(song.c_str());
+    std::this_thread::sleep_for(200ms);
+    Stop();
+    // Every restart resets the device and waits 10 ms before the next timer.
+    EXPECT_GE(Count(mm::MidiCall::Reset), 5);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(Playback, StartWhilePlayingResetsAndBeginsAtTickZero) {
+    std::string first = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x83, 0x00, 0xC0, 0x02}) + kEnd}));
+    std::string second = dir.Write("b.mid", Smf(0, 96, {B({0x00, 0xC0, 0x07}) + Bytes(B({0x81, 0x00, 0xC0, 0x08})) + kEnd}));
+    MidiMessages.PlayMidiFile(first.c_str());
+    ASSERT_TRUE(WaitForSent(1));
+    std::this_thread::sleep_for(50ms);
+    mm::ClearRecords();
+    MidiMessages.PlayMidiFile(second.c_str());
+    ASSERT_TRUE(WaitForSent(1));
+    std::vector<mm::MidiEvent> events = mm::MidiEvents();
+    EXPECT_EQ(events[0].call, mm::MidiCall::Reset);
+    EXPECT_EQ(events[1].msg, 0x07C0u);
+    EXPECT_EQ(MidiMessages.lpszFileName, second.c_str());
+}
+
+TEST_F(Playback, FailedLoadLeavesThePlayingSongAlone) {
+    std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x83, 0x00, 0xC0, 0x02}) + kEnd}));
+    MidiMessages.PlayMidiFile(song.c_str());
+    ASSERT_TRUE(WaitForSent(1));
+    mm::ClearRecords();
+    MidiMessages.PlayMidiFile(dir.Write("bad.mid", "MThd").c_str());
+    EXPECT_EQ(Count(mm::MidiCall::Reset), 0);
+    EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
+    EXPECT_TRUE(MidiMessages.objFile.bTimerRunning);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The software synthesizer behind device 0: each message sounds at its own
+// frame of the stream, a constant latency after it was sent, and a reset
+// silences it at once.
+#include "capture_host.h"
+#include "mm/record.h"
+#include "mm/synth.h"
+
+#include <mmsystem.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace musictest;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kPeriod = 256;
+
+class Synth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Install(new CaptureHost(kRate));
+        ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(mm::SynthReady());
+    }
+    void TearDown() override { midiOutClose(hMidiOut); }
+
+    // Renders `requests` periods as a device whose first request came at `originNs`.
+    std::vector<int16_t> Render(int64_t originNs, int first, int requests) {
+        std::vector<int16_t> out(2 * kPeriod * requests);
+        for (int k = 0; k < requests; k++) {
+            int64_t at = originNs + int64_t(first + k) * kPeriod * 1000000000 / kRate;
+            mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, at);
+        }
+        return out;
+    }
+    static int FirstLoud(const std::vector<int16_t>& out, int threshold) {
+        for (size_t f = 0; f < out.size() / 2; f++) {
+            if (std::abs(out[2 * f]) > threshold) return int(f);
+        }
+        return -1;
+    }
+
+    HMIDIOUT hMidiOut = nullptr;
+};
+
+TEST_F(Synth, ANoteSoundsAtItsOwnFrameNotAtABufferBoundary) {
+    // A device clock that started 100 ms before the note was sent.
+    int64_t before = mm::NowNs();
+    midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
+    int64_t after = mm::NowNs();
+    int64_t origin = before - 100000000;
+    std::vector<int16_t> out = Render(origin, 0, 40);
+    // Its frame in the stream, plus the latency of one request and 2 ms; then
+    // within half a block either way, and a short attack.
+    const int latency = kPeriod + kRate / 500;
+    auto frameOf = [&](int64_t ns) { return int((ns - origin) * kRate / 1000000000) + latency; };
+    int onset = FirstLoud(out, 300);
+    EXPECT_GE(onset, frameOf(before) - 40);
+    EXPECT_LE(onset, frameOf(after) + 40 + kRate / 500);
+}
+
+TEST_F(Synth, ResetSilencesAtOnce) {
+    int64_t origin = mm::NowNs();
+    Render(origin, 0, 1);
+    midiOutShortMsg(hMidiOut, 0x7F3C90);  // a held piano note
+    std::vector<int16_t> sounding = Render(origin, 1, 40);
+    ASSERT_GT(FirstLoud(sounding, 1000), 0);
+    midiOutReset(hMidiOut);
+    std::vector<int16_t> after = Render(origin, 41, 40);
+    // From the reset's frame on, only the reverberation's faint tail is left.
+    std::vector<int16_t> tail(after.begin() + 2 * 2048, after.end());
+    EXPECT_EQ(FirstLoud(tail, 1000), -1);
+}
+
+}  // namespace
