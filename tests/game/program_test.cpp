@@ -51,7 +51,18 @@ std::vector<int> StartedSounds() {
     return ids;
 }
 
-class Program : public ProgramFixture {};
+class Program : public ProgramFixture {
+protected:
+    // The colouring screen takes the focus back while a message box is up,
+    // so the box is clicked first, as a user would, then answered with Enter.
+    static void AnswerMessageBox() {
+        ASSERT_TRUE(headless::WaitIdle());
+        EXPECT_EQ(headless::WaitExit(0), -1);
+        headless::Click(400, 300);
+        ASSERT_TRUE(headless::WaitIdle());
+        headless::Type(VK_RETURN, '\r');
+    }
+};
 
 TEST_F(Program, StartsOnTheIntroInAFullScreenWindow) {
     Start();
@@ -204,11 +215,7 @@ TEST_F(Program, MissingFirstPagesAreReportedThenSkipped) {
     CopyPages({"page26.qpg", "page44.qpg"});
     Start();
     headless::Type(VK_RETURN, '\r');
-    for (int i = 0; i < 3; ++i) {  // page05, page13, page22: one message each
-        ASSERT_TRUE(headless::WaitIdle());
-        EXPECT_EQ(headless::WaitExit(0), -1);
-        headless::Type(VK_RETURN, '\r');
-    }
+    for (int i = 0; i < 3; ++i) AnswerMessageBox();  // page05, page13, page22: one message each
     ASSERT_TRUE(headless::WaitIdle());
     EXPECT_EQ(nCurPage, 3);
     EXPECT_EQ(nScreenMode, MODE_COLOURING);
@@ -218,10 +225,7 @@ TEST_F(Program, MissingFirstPagesAreReportedThenSkipped) {
 TEST_F(Program, NoReadablePageEndsTheProgram) {
     Start();
     headless::Type(VK_RETURN, '\r');
-    for (int i = 0; i < 7; ++i) {  // six missing files, then the final message
-        ASSERT_TRUE(headless::WaitIdle());
-        headless::Type(VK_RETURN, '\r');
-    }
+    for (int i = 0; i < 7; ++i) AnswerMessageBox();  // six missing files, then the final message
     EXPECT_EQ(headless::WaitExit(), 0);
 }
 
