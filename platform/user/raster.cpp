@@ -15,6 +15,9 @@ float Channel(uint32_t argb, int shift) { return static_cast<float>((argb >> shi
 Canvas::Canvas(int width, int height, uint32_t fill)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
 
+Canvas::Canvas(int width, int height, std::vector<uint32_t> pixels)
+    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+
 void Canvas::Blend(int x, int y, uint32_t argb, float coverage) {
     float a = Channel(argb, 24) / 255.0f * coverage;
     if (a <= 0) return;

@@ -12,6 +12,7 @@ namespace user {
 class Canvas {
 public:
     Canvas(int width, int height, uint32_t fill = 0);
+    Canvas(int width, int height, std::vector<uint32_t> pixels);  // width x height pixels to paint over
 
     int Width() const { return width_; }
     int Height() const { return height_; }

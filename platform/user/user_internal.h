@@ -90,8 +90,11 @@ LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
 constexpr const char* kDialogClass = "#32770";
 
-// Modal dialogs and message boxes share one loop.
+// Modal dialogs and message boxes share one loop: it disables the owner (or,
+// task-modal, every top-level window), shows the dialog, runs until EndDialog
+// and returns its result.
 INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal);
+void SetDialogProcedure(HWND dialog, DLGPROC proc);
 bool IsDialogKey(const MSG& msg);             // Enter and Escape for the modal dialog in front
 
 // Rectangle helpers.

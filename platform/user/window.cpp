@@ -88,8 +88,13 @@ void Raise(HWND hwnd) {
     for (HWND o : owned) Raise(o);
 }
 
+// The program is active while the host window has the focus and one of its
+// windows is on the screen (a disabled owner under a closed box still counts).
 void UpdateAppActive() {
-    bool active = hostFocused && activeWindow != nullptr;
+    bool shown = false;
+    for (HWND top : topLevels)
+        if (WindowPtr w = Get(top); w && !w->destroying && (w->style & WS_VISIBLE)) shown = true;
+    bool active = hostFocused && shown && activeWindow != nullptr;
     if (active == appActive) return;
     appActive = active;
     for (HWND top : std::vector<HWND>(topLevels)) Send(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
@@ -97,10 +102,10 @@ void UpdateAppActive() {
 
 bool CanActivate(HWND hwnd) {
     WindowPtr w = Get(hwnd);
-    return w && !w->destroying && !(w->style & WS_DISABLED) && (w->style & WS_VISIBLE);
+    return w && !w->destroying && (w->style & WS_VISIBLE);
 }
 
-// After the active window went away: its owner, else the topmost other window that can take it.
+// After the active window went away: its owner, else the topmost other shown window.
 void ActivateNext(HWND leaving) {
     WindowPtr w = Get(leaving);
     if (w && w->owner && CanActivate(w->owner)) {
@@ -226,7 +231,7 @@ void Activate(HWND hwnd) {
     activeWindow = hwnd;
     Raise(hwnd);
     UpdateAppActive();
-    if (activeWindow != hwnd) return;
+    if (activeWindow != hwnd || (w->style & WS_DISABLED)) return;  // a disabled window takes no focus
     HWND target = w->lastFocus;
     if (!target || !IsDescendant(hwnd, target) || !IsInputEnabled(target)) target = hwnd;
     if (focusWindow != target) SetFocus(target);
@@ -263,7 +268,9 @@ void RegisterBuiltinClasses() {
         cls->mouseTransparent = transparent;
         AddClass(cls);
     };
-    (void)add;
+    add("button", ButtonProc, false);
+    add("static", StaticProc, true);
+    add(kDialogClass, DialogProc, false);
 }
 
 }  // namespace user

@@ -1,0 +1,202 @@
+// The "button" class: owner-drawn buttons, plain push buttons and plain
+// (not automatic) radio buttons.
+#include <windows.h>
+
+#include "gdi/gdi_internal.h"
+#include "user/raster.h"
+#include "user/user_internal.h"
+
+namespace user {
+namespace {
+
+struct ButtonState : ControlState {
+    bool pressed = false;   // the pushed look
+    bool checked = false;
+    bool tracking = false;  // the left button went down on it; the mouse is captured
+    HFONT font = nullptr;
+};
+
+constexpr int kRadioSize = 13;
+
+ButtonState* StateOf(HWND hwnd) {
+    WindowPtr w = Get(hwnd);
+    return w ? static_cast<ButtonState*>(w->control.get()) : nullptr;
+}
+
+UINT TypeOf(const Window& w) { return w.style & BS_TYPEMASK; }
+
+RECT ClientOf(const Window& w) { return {0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
+
+void DrawOwnerDrawn(const Window& w, const ButtonState& s, HDC dc, UINT action) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = static_cast<UINT>(w.id);
+    dis.itemAction = action;
+    dis.itemState = (s.pressed ? ODS_SELECTED : 0) | (GetFocus() == w.hwnd ? ODS_FOCUS : 0) |
+                    ((w.style & WS_DISABLED) ? ODS_DISABLED : 0);
+    dis.hwndItem = w.hwnd;
+    dis.hDC = dc;
+    dis.rcItem = ClientOf(w);
+    Send(w.parent, WM_DRAWITEM, w.id, reinterpret_cast<LPARAM>(&dis));
+}
+
+// The parent chooses the background brush and text colours; NULL_BRUSH fills nothing.
+void FillBackground(const Window& w, HDC dc, UINT message) {
+    auto brush = reinterpret_cast<HBRUSH>(Send(w.parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w.hwnd)));
+    RECT rc = ClientOf(w);
+    if (brush) FillRect(dc, &rc, brush);
+}
+
+void DrawLabel(const Window& w, const ButtonState& s, HDC dc, RECT rc, UINT format) {
+    if (w.text.empty()) return;
+    HGDIOBJ oldFont = SelectObject(dc, s.font ? s.font : SystemFont());
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    if (w.style & WS_DISABLED) SetTextColor(dc, RGB(150, 150, 150));
+    DrawTextA(dc, w.text.c_str(), -1, &rc, format | DT_SINGLELINE | DT_VCENTER);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+}
+
+void DrawRadio(const Window& w, const ButtonState& s, HDC dc) {
+    FillBackground(w, dc, WM_CTLCOLORSTATIC);
+    RECT rc = ClientOf(w);
+    Canvas circle(kRadioSize, kRadioSize);
+    float c = kRadioSize / 2.0f;
+    bool disabled = (w.style & WS_DISABLED) != 0;
+    circle.Circle(c, c, c, disabled ? 0xFFA0A0A0 : 0xFF3C4650);
+    circle.Circle(c, c, c - 1.3f, s.pressed ? 0xFFD8DEE6 : 0xFFFFFFFF);
+    if (s.checked) circle.Circle(c, c, 3.3f, disabled ? 0xFFA0A0A0 : 0xFF1E2832);
+    gdi::DrawArgb(dc, 0, (rc.bottom - kRadioSize) / 2, kRadioSize, kRadioSize, circle.Pixels());
+    rc.left = kRadioSize + 5;
+    DrawLabel(w, s, dc, rc, DT_LEFT);
+}
+
+void DrawPush(const Window& w, const ButtonState& s, HDC dc) {
+    FillBackground(w, dc, WM_CTLCOLORBTN);
+    RECT rc = ClientOf(w);
+    Canvas face(rc.right, rc.bottom);
+    bool isDefault = TypeOf(w) == BS_DEFPUSHBUTTON || GetFocus() == w.hwnd;
+    float r = 7;
+    face.RoundRect(0, 0, static_cast<float>(rc.right), static_cast<float>(rc.bottom), r,
+                   isDefault ? 0xFF3A6FD8 : 0xFF98A2B3);
+    float inset = isDefault ? 2.0f : 1.0f;
+    face.RoundRect(inset, inset, rc.right - inset, rc.bottom - inset, r - inset, s.pressed ? 0xFFD5DDEA : 0xFFF6F8FB);
+    gdi::DrawArgb(dc, 0, 0, rc.right, rc.bottom, face.Pixels());
+    if (s.pressed) rc = Offset(rc, 1, 1);
+    DrawLabel(w, s, dc, rc, DT_CENTER);
+}
+
+void Draw(HWND hwnd, HDC dc, UINT action) {
+    WindowPtr w = Get(hwnd);
+    ButtonState* s = StateOf(hwnd);
+    if (!w || !s) return;
+    switch (TypeOf(*w)) {
+    case BS_OWNERDRAW: DrawOwnerDrawn(*w, *s, dc, action); break;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: DrawRadio(*w, *s, dc); break;
+    default: DrawPush(*w, *s, dc); break;
+    }
+}
+
+// State changes are drawn at once, not at the next paint: a keyboard flash
+// shows the pressed look while the program busy-waits.
+void Redraw(HWND hwnd, UINT action) {
+    if (!IsWindowVisible(hwnd)) return;
+    HDC dc = GetDC(hwnd);
+    Draw(hwnd, dc, action);
+    ReleaseDC(hwnd, dc);
+    PresentScreen();
+}
+
+void SetPressed(HWND hwnd, bool pressed) {
+    if (ButtonState* s = StateOf(hwnd)) s->pressed = pressed;
+    Redraw(hwnd, ODA_SELECT);
+}
+
+bool Inside(HWND hwnd, LPARAM lParam) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return Contains(rc, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+}
+
+}  // namespace
+
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowPtr w = Get(hwnd);
+    if (!w) return 0;
+    if (message == WM_NCCREATE) w->control = std::make_unique<ButtonState>();
+    ButtonState* s = StateOf(hwnd);
+    if (!s) return DefWindowProcA(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Draw(hwnd, dc, ODA_DRAWENTIRE);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers everything
+    case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        SetCapture(hwnd);
+        if ((s = StateOf(hwnd))) s->tracking = true;
+        SetPressed(hwnd, true);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (s->tracking && Inside(hwnd, lParam) != s->pressed) SetPressed(hwnd, !s->pressed);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!s->tracking) return 0;
+        s->tracking = false;
+        bool click = Inside(hwnd, lParam);
+        ReleaseCapture();
+        if ((s = StateOf(hwnd)) && s->pressed) SetPressed(hwnd, false);
+        WindowPtr still = Get(hwnd);
+        if (click && still)
+            Send(still->parent, WM_COMMAND, MAKEWPARAM(still->id, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (s->tracking) {
+            s->tracking = false;
+            if (s->pressed) SetPressed(hwnd, false);
+        }
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Redraw(hwnd, ODA_FOCUS);
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case BM_SETSTATE:
+        SetPressed(hwnd, wParam != 0);
+        return 0;
+    case BM_GETSTATE:
+        return (s->checked ? BST_CHECKED : 0) | (s->pressed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
+    case BM_GETCHECK:
+        return s->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (s->checked != (wParam == BST_CHECKED)) {
+            s->checked = wParam == BST_CHECKED;
+            Redraw(hwnd, ODA_SELECT);
+        }
+        return 0;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wParam);
+        if (lParam) InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return r;
+    }
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace user
