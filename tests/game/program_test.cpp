@@ -99,9 +99,12 @@ TEST_F(Program, EnterStartsColouringOnTheFirstPage) {
     for (int y = 0; y < PAGE_HEIGHT; y += 23)
         for (int x = 0; x < PAGE_WIDTH; x += 29)
             ASSERT_EQ(headless::Pixel(70 + x, 70 + y), Rgb(PagePixel(x, y))) << x << "," << y;
-    headless::Type(VK_SPACE, ' ');  // Space belongs to the intro only
+    std::vector<uint32_t> before = headless::Screen();
+    headless::Type(VK_SPACE, ' ');  // Enter and Space belong to the intro only
+    headless::Type(VK_RETURN, '\r');
     ASSERT_TRUE(headless::WaitIdle());
     EXPECT_EQ(nScreenMode, MODE_COLOURING);
+    EXPECT_EQ(headless::Screen(), before);
 }
 
 TEST_F(Program, PointerShapeFollowsThePageArea) {
