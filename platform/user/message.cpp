@@ -42,6 +42,10 @@ std::mutex postedLock;
 std::deque<MSG> posted;
 std::atomic<size_t> postedCount{0};
 
+// Host events wait here and become input messages one at a time, as the
+// program asks for messages: a mouse event goes to the capture window as it
+// is when the event's turn comes.
+std::deque<host::Event> hostEvents;
 std::deque<InputMessage> input;
 bool quitPending = false;
 int quitCode = 0;
@@ -111,15 +115,6 @@ void ConvertMouse(const host::Event& e) {
     POINT pt{x, y};
     ScreenToClient(target, &pt);
     LPARAM lParam = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
-    if (message == WM_MOUSEMOVE && !input.empty()) {
-        MSG& last = input.back().msg;
-        if (last.message == WM_MOUSEMOVE && last.hwnd == target) {  // only the newest position matters
-            last.lParam = lParam;
-            last.wParam = mouseButtons;
-            last.pt = {x, y};
-            return;
-        }
-    }
     QueueInput(target, message, mouseButtons, lParam, capture == nullptr);
 }
 
@@ -168,7 +163,22 @@ void Convert(const host::Event& e) {
 void PollHost(Clock::time_point now) {
     lastPoll = now;
     host::Event e;
-    while (host::Current().PollEvent(e)) Convert(e);
+    while (host::Current().PollEvent(e)) hostEvents.push_back(e);
+}
+
+// Turns the next host event into messages (or sent notifications); false if there was none.
+bool ConvertNextEvent() {
+    if (hostEvents.empty()) return false;
+    host::Event e = hostEvents.front();
+    hostEvents.pop_front();
+    // Of several moves in a row only the newest position matters.
+    while (e.type == host::EventType::MouseMove && !hostEvents.empty() &&
+           hostEvents.front().type == host::EventType::MouseMove) {
+        e = hostEvents.front();
+        hostEvents.pop_front();
+    }
+    Convert(e);
+    return true;
 }
 
 void FlushScreen() {
@@ -241,6 +251,10 @@ bool FetchMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove, Clo
     }
     if (filter == kThreadMessagesOnly) return false;
     if (FetchInput(out, filter, first, last, remove)) return true;
+    while (ConvertNextEvent()) {
+        if (FetchPosted(out, filter, first, last, remove)) return true;  // a close request
+        if (FetchInput(out, filter, first, last, remove)) return true;
+    }
     if (InRange(WM_PAINT, first, last)) {
         HWND paint = nullptr;
         if (FindPaint(filter, paint)) {

@@ -72,8 +72,29 @@ bool InsideRoundRect(float x, float y, float left, float top, float right, float
 }
 
 void Canvas::RoundRect(float left, float top, float right, float bottom, float radius, uint32_t argb) {
-    Fill([=](float x, float y) { return InsideRoundRect(x, y, left, top, right, bottom, radius); }, argb, left, top,
-         right, bottom);
+    // Only the pixels near the rounded corners need sampling; elsewhere the
+    // coverage is the pixel's overlap with the straight rectangle.
+    auto overlap = [](float a0, float a1, float b0, float b1) { return std::max(0.0f, std::min(a1, b1) - std::max(a0, b0)); };
+    int x0 = std::max(0, static_cast<int>(std::floor(left))), y0 = std::max(0, static_cast<int>(std::floor(top)));
+    int x1 = std::min(width_, static_cast<int>(std::ceil(right)));
+    int y1 = std::min(height_, static_cast<int>(std::ceil(bottom)));
+    for (int y = y0; y < y1; ++y) {
+        bool cornerRow = y < top + radius || y + 1 > bottom - radius;
+        for (int x = x0; x < x1; ++x) {
+            float coverage;
+            if (cornerRow && (x < left + radius || x + 1 > right - radius)) {
+                int hits = 0;
+                for (int sy = 0; sy < kSamples; ++sy)
+                    for (int sx = 0; sx < kSamples; ++sx)
+                        hits += InsideRoundRect(x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples, left, top,
+                                                right, bottom, radius);
+                coverage = static_cast<float>(hits) / (kSamples * kSamples);
+            } else {
+                coverage = overlap(x, x + 1.0f, left, right) * overlap(y, y + 1.0f, top, bottom);
+            }
+            if (coverage > 0) Blend(x, y, argb, coverage);
+        }
+    }
 }
 
 void Canvas::Stroke(float x0, float y0, float x1, float y1, float width, uint32_t argb) {

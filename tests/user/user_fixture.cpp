@@ -11,6 +11,14 @@ namespace {
 
 LRESULT CALLBACK RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Log().push_back({hwnd, message, wParam, lParam});
+    if (message == WM_DRAWITEM) {
+        Draws().push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    if ((message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN) && ctlColorBrush) {
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(ctlColorBrush);
+    }
     if (message == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -31,6 +39,13 @@ void RegisterRecorder() {
 }
 
 }  // namespace
+
+HBRUSH ctlColorBrush = nullptr;
+
+std::vector<DRAWITEMSTRUCT>& Draws() {
+    static std::vector<DRAWITEMSTRUCT> draws;
+    return draws;
+}
 
 std::vector<Seen>& Log() {
     static std::vector<Seen> log;
@@ -83,6 +98,8 @@ UINT NextMessage(HWND filter) {
 void UserTest::SetUp() {
     headless::InstallHost();
     Log().clear();
+    Draws().clear();
+    ctlColorBrush = nullptr;
 }
 
 void UserTest::TearDown() {

@@ -21,6 +21,12 @@ struct Seen {
 // Every message a window of the "recorder" class received, in order.
 std::vector<Seen>& Log();
 
+// Every WM_DRAWITEM a recorder window received, copied.
+std::vector<DRAWITEMSTRUCT>& Draws();
+
+// What recorder windows answer to WM_CTLCOLOR* (null: the default answer).
+extern HBRUSH ctlColorBrush;
+
 // Messages of one kind in the log.
 std::vector<Seen> Of(UINT message);
 
