@@ -110,6 +110,9 @@ void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
         }
         return;
     }
+    // Only what no other window covers was uncovered: a window completely
+    // under another (the owner under its dialogs) does not repaint.
+    std::vector<RECT> exposed{screenArea};
     bool below = !w;
     for (HWND top : std::vector<HWND>(TopLevels())) {
         if (top == uncovering) {
@@ -117,8 +120,15 @@ void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
             continue;
         }
         WindowPtr t = Get(top);
-        if (!below || !t || !IsEffectivelyVisible(*t)) continue;
-        InvalidateTree(t, Offset(screenArea, -t->rect.left, -t->rect.top), true, true);
+        if (!t || !IsEffectivelyVisible(*t)) continue;
+        if (below) {
+            for (const RECT& r : exposed) {
+                RECT part = Intersection(r, t->rect);
+                if (!IsEmptyRect(part)) InvalidateTree(t, Offset(part, -t->rect.left, -t->rect.top), true, true);
+            }
+        }
+        Subtract(exposed, t->rect);
+        if (exposed.empty()) break;
     }
 }
 

@@ -137,6 +137,19 @@ TEST_F(WindowsTest, APopupAboveClipsTheWindowBelowAndUncoversItWhenItGoes) {
     DeleteObject(blue);
 }
 
+TEST_F(WindowsTest, OnlyTheWindowThatWasCoveredRepaintsWhenAPopupGoes) {
+    HWND main = MakeWindow(0, 0, 800, 600);
+    HWND dialog = MakeWindow(220, 120, 360, 360, WS_POPUP | WS_VISIBLE, main);
+    HWND inner = MakeWindow(220, 120, 360, 360, WS_POPUP | WS_VISIBLE, dialog);
+    Pump();
+    Log().clear();
+    DestroyWindow(inner);
+    Pump();
+    EXPECT_GE(IndexOf(dialog, WM_PAINT), 0);
+    EXPECT_EQ(IndexOf(main, WM_PAINT), -1) << "the dialog still covers it there";
+    EXPECT_EQ(GetActiveWindow(), dialog);
+}
+
 TEST_F(WindowsTest, FocusAndCaptureMessagesNameTheOtherWindow) {
     HWND main = MakeWindow(0, 0, 800, 600);
     HWND a = MakeChild(main, 1, 0, 0, 10, 10);
