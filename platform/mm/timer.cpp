@@ -1,12 +1,12 @@
 // The multimedia timer: each timer event runs on a thread of its own, which
 // sleeps to absolute deadlines on CLOCK_MONOTONIC, so a periodic timer keeps
-// its pace for hours and falls behind only by the periods it had to skip.
+// its pace for hours.
 #include <mmsystem.h>
 
 #include <sys/prctl.h>
 #include <time.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -55,15 +55,18 @@ int64_t MonotonicNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Waits until the deadline or a kill; false when killed. Long waits sleep on
-// the condition variable (a kill ends them at once), the last millisecond on
-// clock_nanosleep, which is the precise one.
+// Waits until the deadline or a kill; false when killed. A long wait sleeps
+// on the condition variable (a kill ends it at once), the last millisecond
+// on clock_nanosleep, which is the precise one; a wait of a period of 1 ms
+// is only that, as each wake-up costs.
 bool SleepUntil(Timer& timer, int64_t deadlineNs) {
     constexpr int64_t kFineNs = 1000000;
     {
         std::unique_lock<std::mutex> guard(timer.lock);
-        auto coarse = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs - kFineNs));
-        timer.changed.wait_until(guard, coarse, [&] { return timer.killed; });
+        if (deadlineNs - MonotonicNs() > kFineNs) {
+            auto coarse = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs - kFineNs));
+            timer.changed.wait_until(guard, coarse, [&] { return timer.killed; });
+        }
         if (timer.killed) return false;
     }
     timespec ts{time_t(deadlineNs / 1000000000), long(deadlineNs % 1000000000)};
@@ -77,15 +80,19 @@ void RunTimer(std::shared_ptr<Timer> timer) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake as close to the deadline as the kernel can
     currentTimer = timer.get();
     const int64_t periodNs = int64_t(timer->delayMs) * 1000000;
-    int64_t deadline = MonotonicNs() + periodNs;
-    while (SleepUntil(*timer, deadline)) {
+    // Behind by more than this (a stalled machine), the missed periods are given up.
+    const int64_t giveUpNs = std::max<int64_t>(100000000, periodNs);
+    int64_t deadline = MonotonicNs() + periodNs;  // the grid: start + n periods
+    int64_t wake = deadline;
+    while (SleepUntil(*timer, wake)) {
         timer->callback(timer->id, 0, timer->user, 0, 0);
         if (!timer->periodic) break;
         deadline += periodNs;
-        // After a stall, skip the periods already past instead of making up
-        // for them in a burst; the deadlines stay on the same grid.
         int64_t now = MonotonicNs();
-        if (deadline < now) deadline += (now - deadline + periodNs - 1) / periodNs * periodNs;
+        if (now - deadline > giveUpNs) deadline += (now - deadline) / periodNs * periodNs;
+        // A late timer catches up at twice its pace rather than in a burst,
+        // so over minutes it makes exactly one call per period.
+        wake = std::max(deadline, now + periodNs / 2);
     }
     currentTimer = nullptr;
     {

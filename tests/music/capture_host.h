@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 
+#include <pthread.h>
 #include <time.h>
 
 #include <atomic>
@@ -78,6 +79,13 @@ public:
     void StopDevice() {
         running_ = false;
         if (thread_.joinable()) thread_.join();
+    }
+    // CPU time the device thread has used, rendering included.
+    int64_t DeviceCpuNs() {
+        clockid_t clock;
+        timespec ts{};
+        if (thread_.joinable() && pthread_getcpuclockid(thread_.native_handle(), &clock) == 0) clock_gettime(clock, &ts);
+        return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
     // What the device got so far: interleaved stereo frames, and the time of
     // each request of `period` frames.
