@@ -57,7 +57,7 @@ Clock::time_point lastPresent;
 bool presentedSinceFlush = false;
 WPARAM mouseButtons = 0;
 int lastMouseX = -1, lastMouseY = -1;
-std::thread::id uiThread;
+std::atomic<std::thread::id> uiThread;  // read by PostMessageA on any thread
 bool hostOpen = false;
 
 void RecomputeNextTimer() {
@@ -307,7 +307,7 @@ bool IsValidFilter(HWND filter) { return !filter || filter == kThreadMessagesOnl
 void EnsureUiThread() {
     if (hostOpen) return;
     hostOpen = true;
-    uiThread = std::this_thread::get_id();
+    uiThread.store(std::this_thread::get_id());
     host::Current().Open();
     lastPoll = lastPresent = Clock::now();
 }
@@ -376,7 +376,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         posted.push_back(m);
         postedCount.store(posted.size(), std::memory_order_release);
     }
-    if (std::this_thread::get_id() != uiThread) host::Current().Wake();
+    if (std::this_thread::get_id() != uiThread.load()) host::Current().Wake();
     return TRUE;
 }
 
