@@ -108,7 +108,7 @@ void ConvertMouse(const host::Event& e) {
     HWND capture = GetCapture();
     HWND target = capture ? capture : WindowFromScreenPoint(x, y);
     if (!target || !IsInputEnabled(target)) return;  // a disabled window takes no input
-    if (message != WM_MOUSEMOVE && e.type == host::EventType::MouseDown) {
+    if (e.type == host::EventType::MouseDown) {  // a click activates its window
         HWND top = TopLevelOf(target);
         if (top != GetActiveWindow()) Activate(top);
     }

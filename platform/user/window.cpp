@@ -75,9 +75,11 @@ void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
 }
 
 // Moves a top-level window to the top, then the windows it owns above it.
+// What the windows it passed had covered of it is painted again.
 void Raise(HWND hwnd) {
     auto it = std::find(topLevels.begin(), topLevels.end(), hwnd);
     if (it == topLevels.end()) return;
+    std::vector<HWND> passed(topLevels.begin(), it);
     topLevels.erase(it);
     topLevels.insert(topLevels.begin(), hwnd);
     std::vector<HWND> owned;
@@ -86,6 +88,17 @@ void Raise(HWND hwnd) {
         if (w && w->owner == hwnd) owned.push_back(*r);  // bottom first, so the top one ends on top
     }
     for (HWND o : owned) Raise(o);
+
+    WindowPtr w = Get(hwnd);
+    if (!w || !IsEffectivelyVisible(*w)) return;
+    for (HWND p : passed) {
+        WindowPtr other = Get(p);
+        if (!other || other->owner == hwnd || !IsEffectivelyVisible(*other)) continue;
+        RECT covered = Intersection(w->rect, other->rect);
+        if (IsEmptyRect(covered)) continue;
+        covered = Offset(covered, -w->rect.left, -w->rect.top);
+        InvalidateRect(hwnd, &covered, TRUE);
+    }
 }
 
 // The program is active while the host window has the focus and one of its
