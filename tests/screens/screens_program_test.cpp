@@ -42,9 +42,12 @@ Area Centre(const Area& a) {
     return {a.x + a.cx / 2, a.y + a.cy / 2, 1, 1};
 }
 
+// As a person clicks: the press has been taken before the release comes.
 void ClickAt(const Area& a) {
     const Area c = Centre(a);
-    headless::Click(c.x, c.y);
+    headless::MouseDown(c.x, c.y);
+    ASSERT_TRUE(headless::WaitIdle());
+    headless::MouseUp(c.x, c.y);
     ASSERT_TRUE(headless::WaitIdle());
 }
 
