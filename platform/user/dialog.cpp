@@ -107,9 +107,12 @@ void CreateItem(TemplateReader& in, HWND dialog, HINSTANCE instance, HFONT font)
     std::string className = in.StringOrOrdinal(classOrdinal);
     std::string title = in.StringOrOrdinal(titleOrdinal);
     if (titleOrdinal) title = "#" + std::to_string(titleOrdinal);  // a resource named by number
+    // Creation data: a first word that is not zero is its size in bytes,
+    // that word included; the control gets a pointer to it.
+    const void* creationData = in.Here();
     WORD extra = in.Word();
-    const void* creationData = extra ? in.Here() : nullptr;
-    in.Skip(extra);
+    if (extra >= 2) in.Skip(extra - 2u);
+    else creationData = nullptr;
     if (classOrdinal) {
         const char* predefined = PredefinedClass(classOrdinal);
         if (!predefined) return;
