@@ -30,7 +30,8 @@ struct IconObject : plat::HandleObject {
     std::vector<IconImage> images;  // every size the file holds
 };
 
-std::atomic<HCURSOR> shownCursor{nullptr};
+std::atomic<HCURSOR> shownCursor{nullptr};  // read by tests on their own thread
+HCURSOR hostCursor = nullptr;                // what the host shows
 
 uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Dword(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -189,6 +190,16 @@ void ApplyCursor(HCURSOR h) {
 
 HCURSOR ShownCursor() { return shownCursor.load(); }
 
+// The host learns of a new cursor when the program is back in its message
+// loop: a move over a button sets the parent's cursor, then the button's, and
+// only the last one should reach the screen.
+void ApplyCursorToHost() {
+    HCURSOR shown = shownCursor.load();
+    if (shown == hostCursor) return;
+    hostCursor = shown;
+    ApplyCursor(shown);
+}
+
 // The image DrawIcon and SS_ICON controls show: the 32 x 32 one if there is one.
 bool IconPicture(HICON icon, int& width, int& height, const uint32_t*& argb) {
     auto* i = plat::Find<IconObject>(icon, plat::HandleKind::Icon);
@@ -225,11 +236,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     return plat::ToHandle<HCURSOR>(plat::AddHandle(plat::HandleKind::Cursor, std::move(c)));
 }
 
-HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    HCURSOR previous = shownCursor.exchange(cursor);
-    if (previous != cursor) ApplyCursor(cursor);
-    return previous;
-}
+HCURSOR WINAPI SetCursor(HCURSOR cursor) { return shownCursor.exchange(cursor); }
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor) {
     auto* c = plat::Find<CursorObject>(cursor, plat::HandleKind::Cursor);

@@ -162,6 +162,7 @@ void Convert(const host::Event& e) {
 
 void PollHost(Clock::time_point now) {
     lastPoll = now;
+    ApplyCursorToHost();
     host::Event e;
     while (host::Current().PollEvent(e)) hostEvents.push_back(e);
 }
@@ -356,6 +357,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
         PollHost(now);
         if (FetchMessage(*msg, filter, first, last, true, now)) return msg->message == WM_QUIT ? FALSE : TRUE;
         FlushScreen();
+        ApplyCursorToHost();
         host::Current().WaitEvent(MillisecondsUntilNextTimer(Clock::now()));
     }
 }

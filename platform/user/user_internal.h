@@ -80,6 +80,7 @@ std::vector<host::Rect> VisibleRects(const Window& w);          // screen coordi
 
 // ---- cursor.cpp ----
 HCURSOR ShownCursor();
+void ApplyCursorToHost();
 // The picture DrawIcon shows (the 32 x 32 image when the icon has one).
 bool IconPicture(HICON icon, int& width, int& height, const uint32_t*& argb);
 
