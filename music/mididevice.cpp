@@ -11,9 +11,10 @@ MIDIMESSAGES MidiMessages;
 MIDIMESSAGES::MIDIMESSAGES() : objFile(), nDeviceID(0), lpszFileName(nullptr) {}
 
 void MIDIMESSAGES::User_Opendevice(HWND hWnd) {
+    // A restart at the song's end rewrites objFile on the timer's thread.
+    std::lock_guard<std::mutex> lock(mtxSong);
     LogMessage("MIDIMESSAGES::User_Opendevice objFile.hMidiOut %i",
                static_cast<int>(reinterpret_cast<INT_PTR>(objFile.hMidiOut)));
-    std::lock_guard<std::mutex> lock(mtxSong);
     if (objFile.hMidiOut) return;
     // A song may be playing without a device (the last open failed); its
     // timer reads hMidiOut, so it stops before the handle changes. The start

@@ -248,4 +248,24 @@ TEST_F(Playback, FailedLoadLeavesThePlayingSongAlone) {
     EXPECT_TRUE(MidiMessages.objFile.bTimerRunning);
 }
 
+TEST_F(Playback, StartsAndClosesNeverDeadlockWithRestarts) {
+    // A song that ends in its first period: the timer thread is nearly always
+    // inside a restart when the user-interface thread starts or closes.
+    std::string song = dir.Write("short.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05}) + kEnd}));
+    for (int round = 0; round < 60; round++) {
+        MidiMessages.PlayMidiFile(song.c_str());
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 25)));
+        if (round % 3 == 2) {
+            MidiMessages.CloseDevice();
+            EXPECT_FALSE(MidiMessages.objFile.bTimerRunning);
+            ASSERT_EQ(midiOutOpen(&MidiMessages.objFile.hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        }
+    }
+    MidiMessages.CloseDevice();
+    // Once closed, nothing more is sent.
+    size_t count = mm::MidiEvents().size();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(mm::MidiEvents().size(), count);
+}
+
 }  // namespace
