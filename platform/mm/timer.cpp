@@ -3,6 +3,8 @@
 // its pace for hours.
 #include <mmsystem.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -78,6 +80,11 @@ bool SleepUntil(Timer& timer, int64_t deadlineNs) {
 
 void RunTimer(std::shared_ptr<Timer> timer) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake as close to the deadline as the kernel can
+    // A multimedia timer thread runs ahead of ordinary work where the system
+    // allows it (otherwise it stays an ordinary thread); its callbacks are short.
+    sched_param realtime{};
+    realtime.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
     currentTimer = timer.get();
     const int64_t periodNs = int64_t(timer->delayMs) * 1000000;
     // Behind by more than this (a stalled machine), the missed periods are given up.
