@@ -107,7 +107,7 @@ def icon_printer_small(cr, cx, cy):
 
 def info_buttons(wood):
     """AboutUp/Down, PrintOptUp/Down, DoneBtnUp/Down: 208 x 46 each."""
-    specs = {
+    looks = {
         "About": ("AboutUp", "AboutDown", (0.10, 0.66, 0.86),
                   icon_and_word(icon_info, "About", 19, 24, 8)),
         "PrintOpt": ("PrintOptUp", "PrintOptDown", (0.98, 0.55, 0.12),
@@ -117,7 +117,7 @@ def info_buttons(wood):
                                19, 22, 8)),
     }
     out = {}
-    for key, (up, dn, colour, face) in specs.items():
+    for key, (up, dn, colour, face) in looks.items():
         back = crop(wood, *INFO_BUTTONS_AT[key], 208, 46)
         out[up] = glossy_button(back, colour, False, face, 14)
         out[dn] = glossy_button(back, colour, True, face, 14)
