@@ -123,13 +123,14 @@ std::vector<DecodedImage> DecodeDirectory(const unsigned char* data, size_t size
     return images;
 }
 
-bool ResourceBytes(HINSTANCE instance, LPCSTR name, LPCSTR type, const unsigned char*& data, size_t& size) {
-    HRSRC info = FindResourceA(instance, name, type);
-    if (!info) return false;
+// Every image of a cursor (RT_CURSOR, type 2) or icon (RT_ICON, type 1)
+// resource; none if the resource is missing.
+std::vector<DecodedImage> ResourceImages(HINSTANCE instance, LPCSTR name, LPCSTR resourceType, int type) {
+    HRSRC info = FindResourceA(instance, name, resourceType);
+    if (!info) return {};
     HGLOBAL block = LoadResource(instance, info);
-    data = static_cast<const unsigned char*>(LockResource(block));
-    size = SizeofResource(instance, info);
-    return data != nullptr;
+    const auto* data = static_cast<const unsigned char*>(LockResource(block));
+    return DecodeDirectory(data, SizeofResource(instance, info), type);
 }
 
 HCURSOR SystemCursor(unsigned id) {
@@ -219,10 +220,7 @@ using namespace user;
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (!instance && IS_INTRESOURCE(name)) return SystemCursor(static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
-    const unsigned char* data;
-    size_t size;
-    if (!ResourceBytes(instance, name, RT_CURSOR, data, size)) return nullptr;
-    std::vector<DecodedImage> images = DecodeDirectory(data, size, 2);
+    std::vector<DecodedImage> images = ResourceImages(instance, name, RT_CURSOR, 2);
     if (images.empty()) return nullptr;
     const DecodedImage* best = &images.front();
     for (const DecodedImage& d : images)
@@ -256,10 +254,7 @@ BOOL WINAPI GetCursorPos(LPPOINT pt) {
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (!instance && IS_INTRESOURCE(name)) return SystemIcon(static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
-    const unsigned char* data;
-    size_t size;
-    if (!ResourceBytes(instance, name, RT_ICON, data, size)) return nullptr;
-    std::vector<DecodedImage> images = DecodeDirectory(data, size, 1);
+    std::vector<DecodedImage> images = ResourceImages(instance, name, RT_ICON, 1);
     if (images.empty()) return nullptr;
     auto icon = std::make_unique<IconObject>();
     for (DecodedImage& d : images) icon->images.push_back(std::move(d.image));
