@@ -29,18 +29,6 @@ T Peek(const T& v) {
     return std::atomic_ref<const T>(v).load(std::memory_order_relaxed);
 }
 
-std::vector<uint8_t> Page(bool withBox) {
-    std::vector<uint8_t> pixels(kPixels, PIXEL_PAPER);
-    if (withBox)
-        for (int i = 99; i <= 150; ++i) {
-            pixels[99 * kWidth + i] = pixels[150 * kWidth + i] = PIXEL_LINE_ART;
-            pixels[i * kWidth + 99] = pixels[i * kWidth + 150] = PIXEL_LINE_ART;
-        }
-    std::vector<RGBQUAD> colours(256);
-    for (int i = 0; i < 226; ++i) colours[i] = {ColorTable[i][2], ColorTable[i][1], ColorTable[i][0], 0};
-    return EightBitPage(pixels, colours);
-}
-
 // The time of n changes of the tick count, from a change on; the best of
 // three, as a busy machine only ever makes it longer.
 double TickChangesMs(int n) {
@@ -78,8 +66,8 @@ double TimeAnimation(Action action) {
 
 int main() {
     TempDir dir;
-    WriteFile("page05.qpg", Page(false));
-    WriteFile("page13.qpg", Page(true));
+    WriteFile("page05.qpg", BuiltInColoursPage(false));
+    WriteFile("page13.qpg", BuiltInColoursPage(true));
 
     Clock::time_point start = Clock::now();
     headless::StartProgram();

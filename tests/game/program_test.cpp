@@ -19,19 +19,6 @@ using namespace pagefiles;
 
 namespace {
 
-// An 8-bit page in the built-in colours: paper with a line-art frame round
-// a 50 x 50 box at (100, 100) (2,500 pixels inside).
-std::vector<uint8_t> FixturePage() {
-    std::vector<uint8_t> pixels(kPixels, PIXEL_PAPER);
-    for (int i = 99; i <= 150; ++i) {
-        pixels[99 * kWidth + i] = pixels[150 * kWidth + i] = PIXEL_LINE_ART;
-        pixels[i * kWidth + 99] = pixels[i * kWidth + 150] = PIXEL_LINE_ART;
-    }
-    std::vector<RGBQUAD> colours(256);
-    for (int i = 0; i < 226; ++i) colours[i] = {ColorTable[i][2], ColorTable[i][1], ColorTable[i][0], 0};
-    return EightBitPage(pixels, colours);
-}
-
 uint32_t Rgb(int colour) {
     return uint32_t(ColorTable[colour][0]) << 16 | ColorTable[colour][1] << 8 | ColorTable[colour][2];
 }
@@ -124,7 +111,7 @@ TEST_F(Program, PointerShapeFollowsThePageArea) {
 }
 
 TEST_F(Program, ClickFillsTheRegionWithSoundAndClearWipesIt) {
-    WriteFile((Dir() / "page05.qpg").string(), FixturePage());
+    WriteFile((Dir() / "page05.qpg").string(), BuiltInColoursPage(true));
     Start();
     StartColouring();
     mm::ClearRecords();
@@ -154,7 +141,7 @@ TEST_F(Program, ClickFillsTheRegionWithSoundAndClearWipesIt) {
 }
 
 TEST_F(Program, PageSavedCleanIsNotClearedAgain) {
-    std::vector<uint8_t> page = FixturePage();
+    std::vector<uint8_t> page = BuiltInColoursPage(true);
     page[6] = 1;  // the clear flag
     WriteFile((Dir() / "page05.qpg").string(), page);
     Start();
@@ -175,7 +162,7 @@ TEST_F(Program, PageSavedCleanIsNotClearedAgain) {
 }
 
 TEST_F(Program, InputDuringAFillIsDroppedAndTheCursorFollowsThePointerAfterIt) {
-    WriteFile((Dir() / "page05.qpg").string(), FixturePage());
+    WriteFile((Dir() / "page05.qpg").string(), BuiltInColoursPage(true));
     CopyPages({"page13.qpg"});
     Start();
     StartColouring();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "page/page.h"
+
 namespace pagefiles {
 
 constexpr int kWidth = 660;
@@ -78,6 +80,20 @@ inline std::vector<uint8_t> EightBitPage(const std::vector<uint8_t>& topDown, co
     out.resize(offBits, 0);
     for (int r = 0; r < kHeight; ++r) Put(out, &topDown[(kHeight - 1 - r) * kWidth], kWidth);
     return out;
+}
+
+// An 8-bit page in the built-in colours: paper, with `withBox` a line-art
+// frame round a 50 x 50 box at (100, 100) (2,500 pixels inside).
+inline std::vector<uint8_t> BuiltInColoursPage(bool withBox) {
+    std::vector<uint8_t> pixels(kPixels, PIXEL_PAPER);
+    if (withBox)
+        for (int i = 99; i <= 150; ++i) {
+            pixels[99 * kWidth + i] = pixels[150 * kWidth + i] = PIXEL_LINE_ART;
+            pixels[i * kWidth + 99] = pixels[i * kWidth + 150] = PIXEL_LINE_ART;
+        }
+    std::vector<RGBQUAD> colours(256);
+    for (int i = 0; i < 226; ++i) colours[i] = {ColorTable[i][2], ColorTable[i][1], ColorTable[i][0], 0};
+    return EightBitPage(pixels, colours);
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
