@@ -99,10 +99,7 @@ LRESULT Shutdown(HWND hwnd) {
     DeleteBitmaps(hbmCmdDn);
     DeleteBitmaps(hbmSwatch);
     DeleteBitmaps(hbmGroup);
-    FreeGlobalBlock(lpDib);
-    FreeGlobalBlock(lpDibClear);
-    FreeGlobalBlock(lpDibPrint);
-    lpDib = lpDibClear = lpDibPrint = nullptr;  // a later DrawPage draws nothing
+    FreePageBuffers();  // a later DrawPage draws nothing
     PostQuitMessage(0);
     return 0;
 }

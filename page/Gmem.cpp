@@ -15,11 +15,15 @@ int AllocPageBuffers() {
     }
     if (lpDib && lpDibClear) lpDibPrint = (LPBYTE)AllocGlobalBlock(PRINT_BYTES);
     if (lpDib && lpDibClear && lpDibPrint) return 1;
+    FreePageBuffers();
+    return 0;
+}
+
+void FreePageBuffers() {
     FreeGlobalBlock(lpDib);
     FreeGlobalBlock(lpDibClear);
     FreeGlobalBlock(lpDibPrint);
     lpDib = lpDibClear = lpDibPrint = nullptr;
-    return 0;
 }
 
 LPVOID AllocGlobalBlock(DWORD dwSize) {

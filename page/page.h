@@ -49,6 +49,7 @@ int RedrawPage();  // DrawPage straight onto the main window
 void ExpandMonoRow(const BYTE* lpRow, LPBYTE lpDest, int nPixels);
 
 int AllocPageBuffers();
+void FreePageBuffers();  // and sets the three pointers to null
 LPVOID AllocGlobalBlock(DWORD dwSize);
 void FreeGlobalBlock(LPVOID lpBlock);
 NOMEMORYHANDLER SetNoMemoryHandler(NOMEMORYHANDLER pfnHandler);

@@ -21,10 +21,7 @@ protected:
         ASSERT_EQ(AllocPageBuffers(), 1);
     }
     void TearDown() override {
-        FreeGlobalBlock(lpDib);
-        FreeGlobalBlock(lpDibClear);
-        FreeGlobalBlock(lpDibPrint);
-        lpDib = lpDibClear = lpDibPrint = nullptr;
+        FreePageBuffers();
         memset(&bfhPage, 0, sizeof bfhPage);
     }
     static BYTE At(int x, int y) { return lpDib[(kHeight - 1 - y) * kWidth + x]; }

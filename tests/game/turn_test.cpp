@@ -31,10 +31,7 @@ protected:
         hbmTitles = (HBITMAP)(INT_PTR)0x400;
     }
     void TearDown() override {
-        FreeGlobalBlock(lpDib);
-        FreeGlobalBlock(lpDibClear);
-        FreeGlobalBlock(lpDibPrint);
-        lpDib = lpDibClear = lpDibPrint = nullptr;
+        FreePageBuffers();
         memset(&bfhPage, 0, sizeof bfhPage);
     }
     void WritePages(std::initializer_list<int> present) {
