@@ -2,6 +2,8 @@
 // program, and the state selected into them.
 #include "gdi/dc.h"
 
+#include <utility>
+
 namespace gdi {
 namespace {
 
@@ -134,25 +136,19 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 int WINAPI SetBkMode(HDC hdc, int mode) {
     DeviceContext* dc = FindDC(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    int previous = dc->bkMode;
-    dc->bkMode = mode;
-    return previous;
+    return std::exchange(dc->bkMode, mode);
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
     DeviceContext* dc = FindDC(hdc);
     if (!dc) return CLR_INVALID;
-    COLORREF previous = dc->textColor;
-    dc->textColor = color;
-    return previous;
+    return std::exchange(dc->textColor, color);
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
     DeviceContext* dc = FindDC(hdc);
     if (!dc) return CLR_INVALID;
-    COLORREF previous = dc->bkColor;
-    dc->bkColor = color;
-    return previous;
+    return std::exchange(dc->bkColor, color);
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
