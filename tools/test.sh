@@ -100,5 +100,5 @@ fi
 
 echo
 printf '%s\n' "${summary[@]}"
-echo "All suites: $passed passed, $failed failed"
+echo "Total: $passed passed, $failed failed"
 exit $status
