@@ -194,6 +194,8 @@ void SetDialogProcedure(HWND dialog, DLGPROC proc) {
     if (DialogState* d = StateOf(dialog)) d->proc = proc;
 }
 
+bool IsDialog(HWND hwnd) { return StateOf(hwnd) != nullptr; }
+
 bool IsDialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return false;
     HWND dialog = TopLevelOf(msg.hwnd);

@@ -154,9 +154,14 @@ void Convert(const host::Event& e) {
     case host::EventType::FocusLost:
         SetHostFocused(e.type == host::EventType::FocusGained);
         break;
-    case host::EventType::Close:
-        if (HWND main = MainWindow()) PostMessageA(main, WM_CLOSE, 0, 0);
+    case host::EventType::Close: {
+        // A modal dialog in front takes it, as Escape; otherwise it is the main
+        // window's.
+        HWND front = GetActiveWindow();
+        HWND target = front && IsDialog(front) && IsWindowEnabled(front) ? front : MainWindow();
+        if (target) PostMessageA(target, WM_CLOSE, 0, 0);
         break;
+    }
     }
 }
 

@@ -96,6 +96,7 @@ constexpr const char* kDialogClass = "#32770";
 // and returns its result.
 INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal);
 void SetDialogProcedure(HWND dialog, DLGPROC proc);
+bool IsDialog(HWND hwnd);                     // a dialog or message box window
 bool IsDialogKey(const MSG& msg);             // Enter and Escape for the modal dialog in front
 
 // Rectangle helpers.

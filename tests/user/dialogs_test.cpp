@@ -167,6 +167,28 @@ TEST_F(DialogsTest, TemplateDialogPlacesControlsInPixelsAndAnswersEnterAndEscape
     DeleteObject(red);
 }
 
+INT_PTR CALLBACK CloseRequestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        headless::RequestClose();
+        return TRUE;
+    case WM_COMMAND:
+        if (wParam == IDCANCEL) EndDialog(hwnd, 7);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+TEST_F(DialogsTest, ACloseRequestReachesTheModalDialogInFrontAsEscape) {
+    HWND owner = MakeWindow(0, 0, 800, 600);
+    Pump();
+    Template t = InfoLikeTemplate();
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, t.Get(), owner, CloseRequestProc, 0), 7);
+    Pump();
+    EXPECT_TRUE(IsWindow(owner)) << "the owner got no WM_CLOSE";
+}
+
 struct Nested {
     HWND owner = nullptr, outer = nullptr;
     bool outerDisabledInside = false, ownerStillDisabledInside = false;
