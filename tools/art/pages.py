@@ -9,7 +9,7 @@ import random
 import cairo
 from PIL import Image, ImageChops, ImageFilter
 
-from .common import SANS
+from .common import SANS, round_rect
 
 W, H = 660, 460
 STROKE = 3.6          # before thickening; the final lines are about 6 px
@@ -88,13 +88,7 @@ class Art:
     def rect(self, x, y, w, h, r=0.0, lw=STROKE):
         cr = self.cr
         if r:
-            r = min(r, w / 2, h / 2)
-            cr.new_sub_path()
-            cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-            cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-            cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-            cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-            cr.close_path()
+            round_rect(cr, x, y, w, h, r)
         else:
             cr.rectangle(x, y, w, h)
         self.done(lw)
