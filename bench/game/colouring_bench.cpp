@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "page/page.h"
 #include "paint/paint.h"
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 #include "support/page_files.h"
 #include "support/temp_dir.h"
 

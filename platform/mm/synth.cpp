@@ -1,6 +1,8 @@
 #include "mm/synth.h"
 
-#include "mm/record.h"
+#include "mm/listener.h"
+#include "mm/mididriver.h"
+#include "mm/mixer.h"
 
 #include <fluidsynth.h>
 #include <unistd.h>
@@ -211,5 +213,34 @@ void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
     write(frames);
     s.rendered += frames;
 }
+
+namespace {
+
+// Device 0 and the mapper: one synthesizer, shared by every handle opened on it.
+std::vector<MidiPortInfo> SynthPorts() {
+    MidiPortInfo info;
+    info.name = "Quillon Software Synth";
+    info.technology = MOD_SWSYNTH;
+    info.voices = 256;
+    return {info};
+}
+
+void* SynthOpen(const MidiPortInfo&) {
+    // With no audio device the synthesizer is not made: messages are taken and dropped.
+    int rate = 0;
+    if (EnsureAudio(rate)) StartSynth(rate);
+    static int shared;
+    return &shared;
+}
+
+void SynthSend(void*, DWORD msg) { SynthShortMsg(msg); }
+
+void SynthSilence(void*) { SynthReset(); }
+
+void SynthClose(void*) {}
+
+}  // namespace
+
+const MidiDriver kSynthDriver{"synth", SynthPorts, SynthOpen, SynthSend, SynthSilence, SynthClose};
 
 }  // namespace mm

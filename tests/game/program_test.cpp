@@ -10,7 +10,7 @@
 #include "controls/controls.h"
 #include "page/page.h"
 #include "paint/paint.h"
-#include "platform/mm/record.h"
+#include "testing/record.h"
 #include "support/page_files.h"
 #include "support/program_fixture.h"
 

@@ -1,7 +1,7 @@
 // The sequencer, observed through the platform's MIDI recording: period by
 // period when called directly, and through the real timer for the start,
 // the restart at the song's end and a start over a playing song.
-#include "mm/record.h"
+#include "testing/record.h"
 #include "music/music.h"
 #include "support.h"
 

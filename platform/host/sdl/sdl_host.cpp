@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -85,6 +86,7 @@ public:
         EnsureRuntimeDirectory();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
+        if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
         window_ = SDL_CreateWindow("Quillon", 0, 0, kScreenWidth, kScreenHeight,
                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
         if (!window_) return Fail("no window could be opened");
@@ -205,6 +207,18 @@ public:
     }
 
 private:
+    // SDL falls back to drivers that draw into memory when the display cannot
+    // be reached; a window there would be a program nobody can see.
+    static bool ShowsNothing(const char* driver) {
+        return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    }
+
+    bool Refuse(const char* driver) {
+        openError = std::string("the display cannot be reached, and SDL's ") + driver + " video driver shows no window";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
     bool Fail(const char* what) {
         openError = std::string(what) + ": " + SDL_GetError();
         if (texture_) SDL_DestroyTexture(texture_);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/headless/headless.h"
-#include "host/headless/headless_host.h"
+#include "testing/headless.h"
+#include "testing/headless_host.h"
 
 namespace headless {
 namespace {

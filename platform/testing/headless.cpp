@@ -1,8 +1,8 @@
 // The test API over the headless host.
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 
-#include "host/headless/headless_host.h"
-#include "host/headless/png.h"
+#include "testing/headless_host.h"
+#include "testing/png.h"
 #include "user/user_internal.h"
 
 namespace headless {

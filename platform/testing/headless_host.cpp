@@ -1,4 +1,4 @@
-#include "host/headless/headless_host.h"
+#include "testing/headless_host.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Fails if the program holds the headless host, the test API, the MIDI log,
+# the test devices or any other test seam.
+set -u
+program=$1
+symbols=$(nm -C "$program") || { echo "nm failed on $program"; exit 1; }
+[ -n "$symbols" ] || { echo "no symbols in $program"; exit 1; }
+found=$(grep -i -E 'headless|record|testdevice|fortest|platform/testing' <<< "$symbols")
+if [ -n "$found" ]; then
+  echo "test code in $program:"
+  echo "$found"
+  exit 1
+fi
+# The check itself still sees what it looks for: the program's own host is there.
+grep -q 'host::CreateSdlHost' <<< "$symbols" || { echo "the SDL host is missing from $program"; exit 1; }
