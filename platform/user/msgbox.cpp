@@ -1,5 +1,7 @@
-// Message boxes, drawn by the platform as a light rounded panel in the middle
-// of the screen, and the message beep.
+// Message boxes, drawn by the platform as a light panel with a thin frame in
+// the middle of the screen, and the message beep. The panel is a plain
+// rectangle: a box draws nothing outside its own window, so whatever the
+// window beneath paints meanwhile shows correctly around it.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -8,14 +10,11 @@
 #include <numbers>
 #include <string>
 
-#include "gdi/gdi_internal.h"
-#include "user/raster.h"
 #include "user/user_internal.h"
 
 namespace user {
 namespace {
 
-constexpr int kShadow = 6;       // around the panel, for its soft shadow
 constexpr int kMargin = 22;      // inside the panel
 constexpr int kTextWidth = 300;
 constexpr int kWideTextWidth = 440;
@@ -26,6 +25,7 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonGap = 10;
 constexpr COLORREF kPanel = RGB(253, 253, 251);
+constexpr COLORREF kFrame = RGB(180, 189, 202);
 
 struct ButtonSet {
     int count;
@@ -53,7 +53,6 @@ struct Box {
     int width = 0, height = 0;
     RECT captionRect{}, textRect{};
     POINT iconAt{};
-    std::vector<uint32_t> backdrop;  // the screen under the box when it opened
 };
 
 std::vector<Box*> openBoxes;  // a box may open from inside another's loop
@@ -97,44 +96,31 @@ void Layout(Box& box) {
         textHeight = TextHeight(box.text, textWidth);
     }
     textHeight = std::min(textHeight, 380);
-    int left = kShadow + kMargin;
-    int top = kShadow + kMargin - 4;
+    int left = kMargin;
+    int top = kMargin - 4;
     int textLeft = left + (box.icon ? kIconSize + kIconGap : 0);
     int bodyTop = top + kCaptionHeight + 10;
     int bodyHeight = std::max(textHeight, box.icon ? kIconSize : 0);
-    int panelWidth = std::max(textLeft - kShadow + textWidth + kMargin,
-                              2 * kMargin + box.buttons.count * kButtonWidth + (box.buttons.count - 1) * kButtonGap);
-    box.width = panelWidth + 2 * kShadow;
-    box.captionRect = {left, top, box.width - kShadow - kMargin, top + kCaptionHeight};
+    box.width = std::max(textLeft + textWidth + kMargin,
+                         2 * kMargin + box.buttons.count * kButtonWidth + (box.buttons.count - 1) * kButtonGap);
+    box.captionRect = {left, top, box.width - kMargin, top + kCaptionHeight};
     box.iconAt = {left, bodyTop};
     int textTop = bodyTop + (bodyHeight - textHeight) / 2;
     box.textRect = {textLeft, textTop, textLeft + textWidth, textTop + textHeight};
     int buttonsTop = bodyTop + bodyHeight + 20;
-    box.height = buttonsTop + kButtonHeight + kMargin - 4 + kShadow;
+    box.height = buttonsTop + kButtonHeight + kMargin - 4;
 }
 
-void CaptureBackdrop(Box& box, const RECT& onScreen) {
-    box.backdrop.assign(static_cast<size_t>(box.width) * box.height, 0xFF000000u);
-    const uint32_t* screen = gdi::ScreenPixels();
-    for (int y = 0; y < box.height; ++y) {
-        int sy = onScreen.top + y;
-        if (sy < 0 || sy >= host::kScreenHeight) continue;
-        for (int x = 0; x < box.width; ++x) {
-            int sx = onScreen.left + x;
-            if (sx >= 0 && sx < host::kScreenWidth)
-                box.backdrop[static_cast<size_t>(y) * box.width + x] = 0xFF000000u | screen[sy * host::kScreenWidth + sx];
-        }
-    }
+HBRUSH FrameBrush() {
+    static HBRUSH brush = CreateSolidBrush(kFrame);
+    return brush;
 }
 
 void PaintPanel(const Box& box, HDC dc) {
-    Canvas c(box.width, box.height, box.backdrop);
-    float w = static_cast<float>(box.width), h = static_cast<float>(box.height), s = kShadow;
-    for (int i = kShadow; i >= 1; --i)  // a soft shadow, a little lower than the panel
-        c.RoundRect(s - i, s - i + 2, w - s + i, h - s + i + 1, 14.0f + i, static_cast<uint32_t>(7 + 3 * (kShadow - i)) << 24);
-    c.RoundRect(s, s, w - s, h - s, 14, 0xFFB4BDCA);
-    c.RoundRect(s + 1, s + 1, w - s - 1, h - s - 1, 13, 0xFF000000u | 0xFDFDFB);
-    gdi::DrawArgb(dc, 0, 0, box.width, box.height, c.Pixels());
+    RECT frame{0, 0, box.width, box.height};
+    FillRect(dc, &frame, FrameBrush());
+    RECT panel{1, 1, box.width - 1, box.height - 1};
+    FillRect(dc, &panel, PanelBrush());
 }
 
 void PaintContent(const Box& box, HDC dc) {
@@ -241,7 +227,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     onScreen.top = (host::kScreenHeight - box.height) / 2;
     onScreen.right = onScreen.left + box.width;
     onScreen.bottom = onScreen.top + box.height;
-    CaptureBackdrop(box, onScreen);
 
     HWND ownerTop = owner ? TopLevelOf(owner) : nullptr;
     box.hwnd = CreateWindowExA(0, kDialogClass, box.caption.c_str(), WS_POPUP, onScreen.left, onScreen.top, box.width,
@@ -251,7 +236,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     SetDialogProcedure(box.hwnd, BoxProc);
     int rowWidth = box.buttons.count * kButtonWidth + (box.buttons.count - 1) * kButtonGap;
     int x = (box.width - rowWidth) / 2;
-    int y = box.height - kShadow - kMargin + 4 - kButtonHeight;
+    int y = box.height - kMargin + 4 - kButtonHeight;
     HWND first = nullptr;
     for (int i = 0; i < box.buttons.count; ++i) {
         HWND b = CreateWindowExA(0, "button", box.buttons.labels[i],

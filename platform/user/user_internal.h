@@ -46,6 +46,8 @@ struct Window {
     RECT update{};                // client coordinates, valid while hasUpdate
     bool erase = false;
     bool destroying = false;
+    bool painting = false;        // its WM_PAINT handler runs (maybe a modal loop inside it)
+    int modalHolds = 0;           // modal loops that disabled it and still run
     HWND lastFocus = nullptr;     // top-level windows: the descendant that had the focus
     std::unique_ptr<ControlState> control;
 };

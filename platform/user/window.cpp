@@ -618,7 +618,9 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     WindowPtr w = Get(hwnd);
     if (!w) return FALSE;
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (enable && wasDisabled) {
+    if (enable && wasDisabled && w->modalHolds > 0) {
+        // A modal loop keeps it disabled to its end; then it is enabled.
+    } else if (enable && wasDisabled) {
         w->style &= ~WS_DISABLED;
         Send(hwnd, WM_ENABLE, TRUE, 0);
     } else if (!enable && !wasDisabled) {

@@ -6,6 +6,8 @@ program=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+# A sanitizer build lists the leak suppressions it used at exit: not output of ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-}:print_suppressions=0"
 
 # expect NAME ENV...: runs the program with ENV and checks how it ends.
 expect() {
