@@ -9,6 +9,7 @@ packages=(
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   xvfb xauth xdotool x11-apps
   clang libclang-rt-14-dev
+  python3-pil python3-cairo python3-mido fluidsynth
   desktop-file-utils appstream dpkg-dev file
 )
 
