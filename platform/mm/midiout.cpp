@@ -64,8 +64,10 @@ struct MidiOut : plat::HandleObject {
     ~MidiOut() override { driver->close(connection); }
 };
 
-MidiOut* Find(HMIDIOUT hmo) {
-    return plat::Find<MidiOut>(hmo, plat::HandleKind::MidiOut);
+// Held while it is used: the music plays from the timer's thread while the
+// user-interface thread may close the device.
+std::shared_ptr<MidiOut> Find(HMIDIOUT hmo) {
+    return plat::Hold<MidiOut>(hmo, plat::HandleKind::MidiOut);
 }
 
 void Tell(mm::MidiCall call, HMIDIOUT hmo, UINT device, DWORD msg = 0) {
@@ -122,12 +124,13 @@ MMRESULT WINAPI midiOutOpen(LPHMIDIOUT phmo, UINT uDeviceID, DWORD_PTR, DWORD_PT
     out->connection = device.driver->open(device.port);
     if (!out->connection) return MMSYSERR_ALLOCATED;
     *phmo = plat::ToHandle<HMIDIOUT>(plat::AddHandle(plat::HandleKind::MidiOut, std::move(out)));
+    if (!*phmo) return MMSYSERR_NOMEM;
     Tell(mm::MidiCall::Open, *phmo, uDeviceID);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg) {
-    MidiOut* out = Find(hmo);
+    std::shared_ptr<MidiOut> out = Find(hmo);
     if (!out) return MMSYSERR_INVALHANDLE;
     Tell(mm::MidiCall::ShortMsg, hmo, out->id, dwMsg);
     BYTE status = dwMsg & 0xFF;
@@ -144,7 +147,7 @@ MMRESULT WINAPI midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg) {
 }
 
 MMRESULT WINAPI midiOutReset(HMIDIOUT hmo) {
-    MidiOut* out = Find(hmo);
+    std::shared_ptr<MidiOut> out = Find(hmo);
     if (!out) return MMSYSERR_INVALHANDLE;
     Tell(mm::MidiCall::Reset, hmo, out->id);
     out->driver->reset(out->connection);
@@ -152,7 +155,7 @@ MMRESULT WINAPI midiOutReset(HMIDIOUT hmo) {
 }
 
 MMRESULT WINAPI midiOutClose(HMIDIOUT hmo) {
-    MidiOut* out = Find(hmo);
+    std::shared_ptr<MidiOut> out = Find(hmo);
     if (!out) return MMSYSERR_INVALHANDLE;
     Tell(mm::MidiCall::Close, hmo, out->id);
     plat::RemoveHandle(plat::HandleValue(hmo), plat::HandleKind::MidiOut);

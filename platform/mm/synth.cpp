@@ -1,5 +1,6 @@
 #include "mm/synth.h"
 
+#include "kernel/pi_mutex.h"
 #include "mm/listener.h"
 #include "mm/mididriver.h"
 #include "mm/mixer.h"
@@ -39,7 +40,7 @@ struct Event {
 };
 
 struct Synth {
-    std::mutex lock;
+    plat::PiMutex lock;  // shared by the timer's thread (messages) and the audio thread
     bool started = false;
     int rate = 0;
     std::vector<Event> arrived;  // guarded by lock
@@ -125,7 +126,7 @@ void Apply(fluid_synth_t* fs, const Event& e) {
 
 void Queue(const Event& e) {
     Synth& s = synth();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<plat::PiMutex> guard(s.lock);
     if (!s.started || s.state == kFailed) return;
     Event stamped = e;
     stamped.ns = NowNs();  // taken under the lock, so the queue stays in time order
@@ -150,7 +151,7 @@ void UpdateOrigin(Synth& s, int frames, int64_t nowNs) {
 void StartSynth(int rate) {
     Synth& s = synth();
     {
-        std::lock_guard<std::mutex> guard(s.lock);
+        std::lock_guard<plat::PiMutex> guard(s.lock);
         if (s.started) return;
         s.started = true;
         s.rate = rate;
@@ -173,7 +174,7 @@ bool SynthReady() {
 void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
     Synth& s = synth();
     {
-        std::lock_guard<std::mutex> guard(s.lock);
+        std::lock_guard<plat::PiMutex> guard(s.lock);
         if (!s.started) {
             memset(out, 0, sizeof(int16_t) * 2 * frames);
             return;

@@ -161,8 +161,13 @@ LRESULT DefaultCtlColor(HDC hdc) {
 
 WindowPtr Get(HWND hwnd) {
     if (!hwnd) return nullptr;
-    auto* h = plat::Find<WindowHandle>(hwnd, plat::HandleKind::Window);
-    return h ? h->window : nullptr;
+    // Held while it is read: PostMessageA looks windows up from any thread.
+    std::shared_ptr<WindowHandle> h = plat::Hold<WindowHandle>(hwnd, plat::HandleKind::Window);
+    if (!h) {
+        SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+        return nullptr;
+    }
+    return h->window;
 }
 
 std::vector<HWND>& TopLevels() { return topLevels; }
@@ -345,6 +350,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     auto handle = std::make_unique<WindowHandle>();
     handle->window = w;
     w->hwnd = plat::ToHandle<HWND>(plat::AddHandle(plat::HandleKind::Window, std::move(handle)));
+    if (!w->hwnd) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     HWND hwnd = w->hwnd;
     if (w->parent) {
         parent->children.push_back(hwnd);  // later siblings go below the earlier ones
