@@ -20,7 +20,8 @@ namespace {
 void StopProgramAtExit() { Host().Freeze(2000); }
 
 // Test programs run side by side: each is a user of its own, with a runtime
-// folder of its own, so that none takes another for its running copy.
+// folder of its own in its directory, so that none takes another for its
+// running copy.
 std::string privateFolder;
 
 void RemovePrivateFolder() {
@@ -29,10 +30,11 @@ void RemovePrivateFolder() {
 }
 
 void UsePrivateFolder() {
-    char pattern[] = "/tmp/quillon-run-XXXXXX";
-    if (!mkdtemp(pattern)) return;
+    std::error_code ignored;
+    std::string pattern = (std::filesystem::current_path(ignored) / ".runtime-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;  // then it meets the other copies after all
     privateFolder = pattern;
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
     std::atexit(RemovePrivateFolder);
 }
 
