@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -64,7 +65,12 @@ void RunThenCrash(int sig, void (*crash)()) {
     crash();
 }
 
-void Fault() { *static_cast<volatile int*>(nullptr) = 1; }
+// A write to a page that may only be read: a real fault, which no sanitizer
+// reports first.
+void Fault() {
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
 void Abort() { abort(); }
 
 class DisplayDeathTest : public ProgramFixture {};
