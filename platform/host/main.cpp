@@ -5,10 +5,12 @@
 #include <string>
 
 #include "host/host.h"
+#include "kernel/shared_data.h"
 
 int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
+    plat::ShareDataSection();
     std::string why;
     if (!host::Start(why)) {
         std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
