@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/region.h"
 #include "host/host.h"
 
 namespace user {
@@ -78,7 +79,7 @@ void RemoveMessagesOf(HWND hwnd);             // queued messages and timers of a
 void NotePaintPending();
 void InvalidateScreenArea(const RECT& screenArea, HWND uncovering);  // what a window uncovered
 void InvalidateWhole(HWND hwnd);                                  // shown: it and all inside it
-std::vector<host::Rect> VisibleRects(const Window& w);          // screen coordinates
+gdi::Region VisibleRegion(const Window& w);                     // screen coordinates
 
 // ---- cursor.cpp ----
 HCURSOR ShownCursor();
