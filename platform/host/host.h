@@ -57,9 +57,9 @@ public:
     virtual bool Open() = 0;
 
     // The screen surface changed inside `dirty`; pixels are 0x00RRGGBB,
-    // kScreenWidth per row. The host shows it at the display's pace: it may
-    // keep the newest area and show it later, but must show it by the next
-    // call of Present or Flush.
+    // kScreenWidth per row. The host shows it now: the window manager alone
+    // paces the frames (user/message.cpp), at most one per display frame
+    // while the program is busy. Flush shows the whole screen.
     virtual void Present(const uint32_t* pixels, const Rect& dirty) = 0;
     virtual void Flush(const uint32_t* pixels) = 0;
 

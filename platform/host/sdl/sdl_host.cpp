@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +16,6 @@ namespace host {
 namespace {
 
 std::string openError;
-
-// The display's pace: a frame is shown at most this often while the program is busy.
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 
 void DebugLine(const char* what) {
     if (std::getenv("QUILLON_DEBUG")) std::fprintf(stderr, "Quillon: %s: %s\n", what, SDL_GetError());
@@ -108,7 +104,7 @@ public:
         if (!open_ || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
         SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
         SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        if (std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval) Show();
+        Show();  // the window manager hands frames over at the display's pace
     }
 
     void Flush(const uint32_t* pixels) override {
@@ -238,7 +234,6 @@ private:
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        lastFrame_ = std::chrono::steady_clock::now();
     }
 
     static void AudioCallback(void* self, Uint8* stream, int length) {
@@ -309,7 +304,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     Uint32 wakeEvent_ = 0;
-    std::chrono::steady_clock::time_point lastFrame_{};
     int mouseX_ = 0, mouseY_ = 0;
     SDL_Cursor* custom_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;
