@@ -9,6 +9,7 @@ packages=(
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   xvfb xauth xdotool x11-apps
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 imagemagick
 )
 
 missing=()
