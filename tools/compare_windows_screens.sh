@@ -45,7 +45,7 @@ take() (
   SDL_AUDIODRIVER=dummy "$@" > "$work/program.log" 2>&1 &
   pid=$!
   save() { import -window root "$out/$side-$1.png"; }
-  wait_settled "$(shot)" "the intro"
+  wait_settled "$(shot)" "the intro" || exit 1
   save intro
   click 392 442 "the colouring screen"
   click 34 259 "the red swatch"

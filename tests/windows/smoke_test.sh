@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, in a Wine prefix and an X server of its
-# own: OK on the intro, a colour, a fill, a page turn, Info and Done, Quit
-# and the farewell's button. Then the first page's file must hold the filled
-# region and the program must have ended with exit code 0.
+# own: a second start that ends at once and leaves the first running, then
+# OK on the intro, a colour, a fill, a page turn, Info and Done, Quit and the
+# farewell's button. Then the first page's file must hold the filled region
+# and the program must have ended with exit code 0.
 set -u
 exe=$1 resources=$2
 for tool in wine wineboot wineserver Xvfb xdotool xwd od; do
@@ -38,6 +39,14 @@ done
 [ -n "$win" ] || fail "no visible window of the program after 30 s"
 
 wait_settled "" "the intro"
+# A second copy finds the first by its named mutex and ends at once.
+wine "$exe" > "$work/second.log" 2>&1 &
+second=$!
+for _ in $(seq 150); do kill -0 "$second" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$second" 2> /dev/null && { kill "$second"; fail "a second copy still runs 15 s after its start"; }
+wait "$second" || fail "a second copy ended with exit code $?"
+kill -0 "$pid" 2> /dev/null || fail "the first copy ended when a second one started"
+[ "$(xdotool search --onlyvisible --class quillon.exe | wc -l)" = 1 ] || fail "a second copy opened a window"
 click 392 442 "the colouring screen (OK)"
 click 34 259 "the red swatch"
 click 220 125 "the fill of the left cloud"

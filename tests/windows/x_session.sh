@@ -17,11 +17,15 @@ start_xvfb() {
 
 # A fresh Wine prefix in $work/prefix without the prompts for Mono and Gecko.
 # A borderless full-screen window must not be moved or decorated by a window
-# manager, so Wine manages no windows.
+# manager, so Wine manages no windows. While DirectDraw holds the display
+# exclusively, Wine's OpenGL renderer (on Xvfb's software OpenGL) leaves the
+# main window's child windows undrawn; its GDI renderer draws them.
 start_wine_prefix() {
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot failed"; }
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f > /dev/null 2>&1 ||
+    fail "wine reg add failed"
+  wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f > /dev/null 2>&1 ||
     fail "wine reg add failed"
   wineserver -w
 }
