@@ -7,15 +7,6 @@
 
 namespace headless {
 
-host::HeadlessHost& Host() {
-    static host::HeadlessHost* running = [] {
-        auto* h = new host::HeadlessHost;  // lives until the process ends
-        host::Install(h);
-        return h;
-    }();
-    return *running;
-}
-
 namespace {
 
 void Inject(host::EventType type, int x = 0, int y = 0) {

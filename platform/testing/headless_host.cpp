@@ -151,3 +151,16 @@ void HeadlessHost::RefuseDisplayMode(bool refuse) {
 }
 
 }  // namespace host
+
+namespace headless {
+
+host::HeadlessHost& Host() {
+    static host::HeadlessHost* running = [] {
+        auto* h = new host::HeadlessHost;  // lives until the process ends
+        host::Install(h);
+        return h;
+    }();
+    return *running;
+}
+
+}  // namespace headless

@@ -1,5 +1,7 @@
 #include "testing/record.h"
 
+#include "testing/headless_host.h"
+
 #include <mutex>
 
 namespace mm {
@@ -29,9 +31,12 @@ Log& log() {
     return *l;
 }
 
-// Listening from before main, so that a test sees every call its program makes.
+// Listening from before main, so that a test sees every call its program
+// makes; and on the headless host unless the test installs one of its own,
+// so that no test of the sound opens a real window.
 [[maybe_unused]] const bool listening = [] {
     SetListener(&log());
+    headless::Host();
     return true;
 }();
 
