@@ -28,6 +28,8 @@ struct PrinterJob {
 
 namespace {
 
+std::atomic<DeliveryHook> deliveryHook{nullptr};
+
 std::shared_ptr<PrinterJob> JobOf(HDC hdc) {
     DeviceContext* dc = FindDC(hdc);
     return dc ? dc->printer : nullptr;
@@ -134,6 +136,8 @@ void EndRecord(HDC hdc) {
     if (job->fullSize.size() > (1u << 16)) std::vector<uint32_t>().swap(job->fullSize);
 }
 
+void SetDeliveryHook(DeliveryHook hook) { deliveryHook = hook; }
+
 int PrinterCaps(const PrinterJob& job, int index) {
     const SheetGeometry& s = job.sheet;
     switch (index) {
@@ -206,6 +210,7 @@ int WINAPI EndDoc(HDC hdc) {
     bool done = false;
     DWORD error = 0;
     std::thread worker([&] {
+        if (DeliveryHook hook = deliveryHook) hook();
         std::string pdf;
         DWORD e = MakePdf(job->sheet, job->title, job->pages, cancel, pdf);
         if (!e) e = DeliverPdf(job->target, job->title, pdf, cancel);

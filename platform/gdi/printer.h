@@ -80,6 +80,11 @@ std::vector<PrintQueue> ListPrintQueues();
 // it names none); false if the queue cannot be asked.
 bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet);
 
+// Called by EndDoc's worker before it makes the document: tests hold a job
+// there to act while it runs. None in the program.
+using DeliveryHook = void (*)();
+void SetDeliveryHook(DeliveryHook hook);
+
 // GetDeviceCaps of a printer DC.
 struct PrinterJob;
 int PrinterCaps(const PrinterJob& job, int index);
