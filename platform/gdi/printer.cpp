@@ -219,6 +219,9 @@ int WINAPI EndDoc(HDC hdc) {
         done = true;
         cv.notify_one();
     });
+    // At once, so that what the print dialog uncovered is painted again, and
+    // then every 20 ms until the document is made and sent.
+    if (job->abortProc && !job->abortProc(hdc, 0)) cancel = true;
     {
         std::unique_lock<std::mutex> lock(m);
         while (!cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) {

@@ -4,7 +4,7 @@
 # The queues write each job to DIR/out/QUEUE.pdf; STOPPED is stopped.
 set -euo pipefail
 action=$1
-dir=$2
+dir=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
 stop() {
@@ -66,7 +66,8 @@ echo $! > "$dir/cupsd.pid"
 for _ in $(seq 100); do lpstat -r > /dev/null 2>&1 && break; sleep 0.05; done
 lpstat -r > /dev/null 2>&1 || { echo "cupsd did not start:"; cat "$dir/log/cupsd.out" "$dir/log/error_log" 2> /dev/null; stop; exit 1; }
 for queue in DEFAULT ALT1 ALT2 SAVE CANCEL KEYS STOPPED; do
-  lpadmin -p "$queue" -E -v "file://$dir/out/$queue.pdf" -P "$here/letter600.ppd" 2>&1 | grep -v deprecated || true
+  # (lpadmin warns that printer drivers are deprecated: only its failure is of interest)
+  lpadmin -p "$queue" -E -v "file://$dir/out/$queue.pdf" -P "$here/letter600.ppd" 2> "$dir/log/lpadmin" ||
+    { cat "$dir/log/lpadmin"; stop; exit 1; }
 done
-lpadmin -d DEFAULT
-cupsdisable STOPPED
+lpadmin -d DEFAULT && cupsdisable STOPPED || { stop; exit 1; }
