@@ -164,7 +164,7 @@ def main():
     song.save(file=buf)
     data = buf.getvalue()
     seconds = music.check_song(data)
-    if not 60 <= seconds <= 120:
+    if not 120 <= seconds <= 180:
         raise SystemExit(f"song lasts {seconds:.1f} s")
     with open(out("music", "quillon.mid"), "wb") as f:
         f.write(data)
