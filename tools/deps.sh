@@ -8,10 +8,11 @@ packages=(
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   libcups2-dev cups cups-client cups-filters libcairo2-dev poppler-utils xdg-user-dirs
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
   python3-pil python3-cairo python3-mido fluidsynth
   desktop-file-utils appstream dpkg-dev file
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 imagemagick
 )
 
 # One query for all of them: the play command runs this on every start.
