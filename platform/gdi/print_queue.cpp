@@ -18,12 +18,15 @@ constexpr int kConnectMs = 10000;
 
 bool IsFailure(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
-// Why CUPS could not be reached or asked.
+// Why the scheduler refused or failed a request.
 DWORD CupsError() {
     ipp_status_t status = cupsLastError();
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return ERROR_INVALID_PRINTER_NAME;
     if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) return ERROR_NOT_READY;
-    return ERROR_SERVICE_NOT_ACTIVE;
+    // The connection broke, or the scheduler is going away.
+    if (status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return ERROR_SERVICE_NOT_ACTIVE;
+    return ERROR_GEN_FAILURE;
 }
 
 // A stopped queue, or one that refuses jobs, would keep the page where
@@ -37,19 +40,19 @@ bool IsReady(const cups_dest_t* dest) {
 // The job travels on a connection of its own to the scheduler, which holds the queue.
 DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std::string& pdf,
                   const std::atomic<bool>& cancel) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, target.queue.c_str(),
-                                         target.instance.empty() ? nullptr : target.instance.c_str());
-    if (!dest) return CupsError();
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
+    if (!http) return ERROR_SERVICE_NOT_ACTIVE;
+    cups_dest_t* dest = cupsGetNamedDest(http, target.queue.c_str(), target.instance.empty() ? nullptr
+                                                                                           : target.instance.c_str());
     DWORD error = 0;
-    http_t* http = nullptr;
     cups_dinfo_t* info = nullptr;
     int job = 0;
-    if (!IsReady(dest)) {
+    if (!dest) {
+        error = CupsError();
+    } else if (!IsReady(dest)) {
         error = ERROR_NOT_READY;
-    } else if (!(http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs,
-                                     nullptr)) ||
-               !(info = cupsCopyDestInfo(http, dest))) {
-        error = ERROR_SERVICE_NOT_ACTIVE;
+    } else if (!(info = cupsCopyDestInfo(http, dest))) {
+        error = CupsError();
     } else if (IsFailure(cupsCreateDestJob(http, dest, info, &job, title.c_str(), 0, nullptr))) {
         error = CupsError();
     } else if (cupsStartDestDocument(http, dest, info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
@@ -65,8 +68,8 @@ DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std
         if (error) cupsCancelDestJob(http, dest, job);
     }
     if (info) cupsFreeDestInfo(info);
-    if (http) httpClose(http);
-    cupsFreeDests(1, dest);
+    if (dest) cupsFreeDests(1, dest);
+    httpClose(http);
     return error;
 }
 
