@@ -28,7 +28,7 @@ fs::path ShippedFolder() {
     return {};
 }
 
-fs::path UserFolder() {
+fs::path PerUserFolder() {
     // A relative XDG_DATA_HOME is to be ignored.
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && data[0] == '/') return fs::path(data) / "quillon";
@@ -129,7 +129,7 @@ bool EnterPlayFolder(std::string& why) {
     const fs::path here = fs::current_path(ec);
     if (!ec && !fs::equivalent(here, shipped, ec) && HoldsAny(here, names)) return true;
 
-    const fs::path user = UserFolder();
+    const fs::path user = PerUserFolder();
     if (user.empty()) {
         why = "there is no home folder";
     } else if (Seed(shipped, names, user, why)) {
