@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-apps
   clang libclang-rt-14-dev
   python3-pil python3-cairo python3-mido fluidsynth
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file imagemagick
 )
 
 # One query for all of them: the play command runs this on every start.
