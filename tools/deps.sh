@@ -10,7 +10,8 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
   python3-pil python3-cairo python3-mido fluidsynth
-  desktop-file-utils appstream dpkg-dev file imagemagick
+  desktop-file-utils appstream dpkg-dev file
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 imagemagick
 )
 
 # One query for all of them: the play command runs this on every start.
