@@ -1,6 +1,5 @@
 #include "host/play_folder.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
