@@ -27,7 +27,8 @@ struct SoundCall {
 std::vector<SoundCall> sounds;
 
 struct Frame {
-    DWORD tick;
+    DWORD tick;      // the animation's own tick for this frame
+    BOOL loopSound;  // the looping sound runs
     long nodesFreed;
     LONG x, y;  // the point processed last
 };
@@ -63,7 +64,7 @@ void operator delete(void* p, std::size_t n) noexcept {
 void operator delete(void* p) noexcept { std::free(p); }
 
 int RedrawPage() {
-    frames.push_back({GetTickCount(), nodesFreed, lastFreed.x, lastFreed.y});
+    frames.push_back({dwTickNow, bLoopSound, nodesFreed, lastFreed.x, lastFreed.y});
     if (onRedraw) onRedraw();
     return 1;
 }
@@ -179,11 +180,13 @@ TEST_F(Colouring, LoopSoundTakesOverAfterFourHundredAndFiftyMilliseconds) {
     EXPECT_EQ(sounds[1].id, 35);
     EXPECT_GT(sounds[1].tick - start, 450u);
     EXPECT_EQ(sounds[2].kind, 's');
-    // It started at the first frame past the deadline.
+    // It started at the first frame whose tick is past the deadline.
     size_t loopFrame = 0;
-    while (frames[loopFrame].tick < sounds[1].tick) ++loopFrame;
+    while (loopFrame < frames.size() && !frames[loopFrame].loopSound) ++loopFrame;
     ASSERT_GT(loopFrame, 0u);
-    EXPECT_LE(frames[loopFrame - 1].tick - start, 450u);
+    ASSERT_LT(loopFrame, frames.size());
+    EXPECT_LE(frames[loopFrame - 1].tick, dwLoopDeadline);
+    EXPECT_GT(frames[loopFrame].tick, dwLoopDeadline);
 }
 
 TEST_F(Colouring, SmallRegionNeverLoopsHoweverSlow) {

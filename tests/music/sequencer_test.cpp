@@ -80,10 +80,10 @@ TEST_F(Periods, ZeroDeltaEventsGoOutInTheFirstPeriod) {
 
 TEST_F(Periods, QuarterNoteAtDivision96IsDueAfterHalfASecond) {
     Load(Smf(0, 96, {B({0x60, 0x90, 0x3C, 0x40}) + kEnd}));
-    // 0.192 ticks a period: the first period loads the wait, 500 more use it up.
-    int n = PeriodOfFirstMessage(1000);
-    EXPECT_GE(n, 500);
-    EXPECT_LE(n, 502);
+    // 0.192 ticks a period: the first period loads the wait unshortened, 500
+    // more use it up, so the note goes out in period 501 (500 would mean the
+    // first period had shortened it already).
+    EXPECT_EQ(PeriodOfFirstMessage(1000), 501);
     EXPECT_NEAR(file.fPosition, 96.0, 0.5);
 }
 
@@ -128,10 +128,8 @@ TEST_F(Periods, DivisionZeroStandsStill) {
 
 TEST_F(Periods, TempoZeroKeepsTheTempoBefore) {
     Load(Smf(0, 96, {B({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x60, 0x90, 0x3C, 0x40}) + kEnd}));
-    int n = PeriodOfFirstMessage(1000);
+    EXPECT_EQ(PeriodOfFirstMessage(1000), 501);
     EXPECT_EQ(file.dwTempo, 500000);
-    EXPECT_GE(n, 500);
-    EXPECT_LE(n, 502);
 }
 
 // Where the reader's walk and the sequencer's decoding part ways, the track
@@ -185,7 +183,9 @@ TEST_F(Playback, QuarterNoteThroughTheTimerComesCloseToHalfASecondAfterTheStart)
     ASSERT_EQ(events[0].msg, 0x05C0u);
     ASSERT_EQ(events[1].msg, 0x403C90u);
     double ms = (events[1].ns - events[0].ns) / 1e6;
-    // Late rather than early when the machine is busy: periods are skipped, never doubled.
+    // 500 periods of 1 ms after the program change, never early. A busy
+    // machine can make it late: the timer catches up on late periods, but
+    // gives them up after a long stall.
     EXPECT_GT(ms, 480.0);
     EXPECT_LT(ms, 700.0);
     EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
