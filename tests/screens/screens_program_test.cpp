@@ -179,6 +179,28 @@ TEST_F(Screens, OkOpensTheColouringScreen) {
             << "swatch " << s;
 }
 
+// Each command button held down shows its pressed picture, and its own
+// picture again once the pointer lets go of it elsewhere (which runs nothing).
+TEST_F(Screens, CommandButtonsShowTheirPressedLookWhileHeld) {
+    StartOnColouring();
+    const char* const aPictures[] = {"QuitBtn", "PrintBtn", "ClearBtn", "InfoBtn", "UpBtn", "DownBtn"};
+    for (int i = 1; i < NUM_CMD_BUTTONS; i++) {
+        const BUTTONDEF& b = CmdButtons[i];
+        const std::string strName = aPictures[i - 1];
+        SCOPED_TRACE(strName);
+        const Area c = Centre(Rect(b));
+        headless::MouseDown(c.x, c.y);
+        ASSERT_TRUE(headless::WaitIdle());
+        EXPECT_TRUE(ShowsPicture(headless::Screen(), b.x, b.y, LoadPicture(strName + "Dn")));
+        headless::MouseUp(400, 300);
+        headless::MouseMove(410, 300);
+        ASSERT_TRUE(headless::WaitIdle());
+        EXPECT_TRUE(ShowsPicture(headless::Screen(), b.x, b.y, LoadPicture(strName)));
+    }
+    EXPECT_EQ(nCurPage, 0);
+    EXPECT_EQ(bInputBlocked, 0);
+}
+
 TEST_F(Screens, ChoosingColoursClicksAndMovesTheSelection) {
     StartOnColouring();
     mm::ClearRecords();
