@@ -11,6 +11,7 @@
 #include "page/page.h"
 #include "paint/paint.h"
 #include "platform/mm/record.h"
+#include "support/failing_memory.h"
 #include "support/page_files.h"
 #include "support/program_fixture.h"
 #include "tests/screens/bitmap_file.h"
@@ -336,6 +337,30 @@ TEST_F(Program, NoReadablePageEndsTheProgram) {
     headless::Type(VK_RETURN, '\r');
     for (int i = 0; i < 7; ++i) AnswerMessageBox();  // six missing files, then the final message
     EXPECT_EQ(headless::WaitExit(), 0);
+}
+
+// No memory for the page: the shortage prompt (Retry tries again, Cancel
+// gives up), the assertion box naming the block, and start-up ends.
+TEST_F(Program, NoMemoryForThePageEndsStartUp) {
+    failing_memory::FailAllocations(0, 1000, PAGE_BYTES);
+    Start();
+    auto caption = [] {
+        char szCaption[64] = "";
+        GetWindowTextA(GetActiveWindow(), szCaption, sizeof szCaption);
+        return std::string(szCaption);
+    };
+    EXPECT_EQ(caption(), "Error");
+    headless::Type(VK_RETURN, '\r');  // Retry
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(caption(), "Error");
+    EXPECT_EQ(failing_memory::Refused(), 2);
+    headless::Type(VK_ESCAPE, 27);  // Cancel
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(caption(), "ASSERTION FAILURE");
+    headless::Type(VK_RETURN, '\r');  // OK: go on, without the page
+    EXPECT_EQ(headless::WaitExit(), 0);
+    EXPECT_EQ(failing_memory::Refused(), 2);
+    failing_memory::StopFailingAllocations();
 }
 
 TEST_F(Program, QuitSavesThePageBeforeTheFarewell) {
