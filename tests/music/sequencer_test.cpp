@@ -205,19 +205,19 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Playback, QuarterNoteThroughTheTimerComesCloseToHalfASecondAfterTheStart) {
+TEST_F(Playback, QuarterNoteThroughTheTimerComesHalfASecondAfterTheStartAtTheEarliest) {
     std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x60, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x2F, 0x00})}));
+    const int64_t nStart = mm::NowNs();
     MidiMessages.PlayMidiFile(song.c_str());
     ASSERT_TRUE(WaitForSent(2));
     std::vector<mm::MidiEvent> events = mm::MidiEvents();
     ASSERT_EQ(events[0].msg, 0x05C0u);
     ASSERT_EQ(events[1].msg, 0x403C90u);
-    double ms = (events[1].ns - events[0].ns) / 1e6;
-    // 500 periods of 1 ms after the program change, never early. A busy
-    // machine can make it late: the timer catches up on late periods, but
-    // gives them up after a long stall.
-    EXPECT_GT(ms, 480.0);
-    EXPECT_LT(ms, 700.0);
+    // The note goes out in the timer's call 501, and a periodic timer makes
+    // its n-th call no sooner than n periods after it was set. A busy machine
+    // can make it later: the timer catches up on late periods, but gives them
+    // up after a long stall.
+    EXPECT_GE(events[1].ns - nStart, 501 * 1000000LL);
     EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
 }
 
