@@ -1,4 +1,5 @@
-// The process entry: starts the host and hands over to the program's WinMain.
+// The process entry: starts the host, changes into the folder to play in and
+// hands over to the program's WinMain.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/play_folder.h"
 #include "kernel/shared_data.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
     if (!host::Start(why)) {
         std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
         return 1;
+    }
+    std::string folderWhy;
+    if (!host::EnterPlayFolder(folderWhy)) {
+        std::string text = "Quillon cannot keep the pages in its folder: " + folderWhy +
+                           ".\n\nThe child can colour, but the pages will not be kept.";
+        MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }

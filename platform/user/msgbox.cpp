@@ -1,7 +1,5 @@
-// Message boxes, drawn by the platform as a light panel with a thin frame in
-// the middle of the screen, and the message beep. The panel is a plain
-// rectangle: a box draws nothing outside its own window, so whatever the
-// window beneath paints meanwhile shows correctly around it.
+// Message boxes, drawn by the platform on its light panel in the middle of
+// the screen, and the message beep.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -10,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "user/panel.h"
 #include "user/user_internal.h"
 
 namespace user {
@@ -24,8 +23,6 @@ constexpr int kCaptionHeight = 24;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonGap = 10;
-constexpr COLORREF kPanel = RGB(253, 253, 251);
-constexpr COLORREF kFrame = RGB(180, 189, 202);
 
 struct ButtonSet {
     int count;
@@ -45,12 +42,11 @@ ButtonSet ButtonsFor(UINT type) {
     }
 }
 
-struct Box {
+struct Box : Panel {
     HWND hwnd = nullptr;
     std::string caption, text;
     HICON icon = nullptr;
     ButtonSet buttons{};
-    int width = 0, height = 0;
     RECT captionRect{}, textRect{};
     POINT iconAt{};
 };
@@ -63,24 +59,9 @@ Box* BoxOf(HWND hwnd) {
     return nullptr;
 }
 
-HFONT CaptionFont() {
-    static HFONT font = CreateFontA(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Arial");
-    return font;
-}
-
-HFONT TextFont() {
-    static HFONT font = CreateFontA(-15, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Arial");
-    return font;
-}
-
-HBRUSH PanelBrush() {
-    static HBRUSH brush = CreateSolidBrush(kPanel);
-    return brush;
-}
-
 int TextHeight(const std::string& text, int width) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, TextFont());
+    HGDIOBJ old = SelectObject(dc, PanelTextFont());
     RECT rc{0, 0, width, 0};
     DrawTextA(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
@@ -111,26 +92,14 @@ void Layout(Box& box) {
     box.height = buttonsTop + kButtonHeight + kMargin - 4;
 }
 
-HBRUSH FrameBrush() {
-    static HBRUSH brush = CreateSolidBrush(kFrame);
-    return brush;
-}
-
-void PaintPanel(const Box& box, HDC dc) {
-    RECT frame{0, 0, box.width, box.height};
-    FillRect(dc, &frame, FrameBrush());
-    RECT panel{1, 1, box.width - 1, box.height - 1};
-    FillRect(dc, &panel, PanelBrush());
-}
-
 void PaintContent(const Box& box, HDC dc) {
     if (box.icon) DrawIcon(dc, box.iconAt.x, box.iconAt.y, box.icon);
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = SelectObject(dc, CaptionFont());
+    HGDIOBJ old = SelectObject(dc, PanelCaptionFont());
     SetTextColor(dc, RGB(34, 48, 74));
     RECT caption = box.captionRect;
     DrawTextA(dc, box.caption.c_str(), -1, &caption, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    SelectObject(dc, TextFont());
+    SelectObject(dc, PanelTextFont());
     SetTextColor(dc, RGB(40, 40, 40));
     RECT text = box.textRect;
     DrawTextA(dc, box.text.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
@@ -243,7 +212,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                                  WS_CHILD | WS_VISIBLE | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x, y, kButtonWidth,
                                  kButtonHeight, box.hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(box.buttons.ids[i])),
                                  nullptr, nullptr);
-        SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(TextFont()), FALSE);
+        SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(PanelTextFont()), FALSE);
         if (!first) first = b;
         x += kButtonWidth + kButtonGap;
     }

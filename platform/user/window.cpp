@@ -306,6 +306,7 @@ void RegisterBuiltinClasses() {
     };
     add("button", ButtonProc, false);
     add("static", StaticProc, true);
+    add("edit", EditProc, false);
     add(kDialogClass, DialogProc, false);
 }
 

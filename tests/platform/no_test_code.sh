@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Fails if the program holds the headless host, the test API, the MIDI log,
-# the test devices or any other test seam.
+# Fails if the program holds the headless host, the test API, the log of
+# sounds and MIDI calls, the test devices or any other test seam. (The
+# printer device context's own record of a page is the program's.)
 set -u
 program=$1
 symbols=$(nm -C "$program") || { echo "nm failed on $program"; exit 1; }
 [ -n "$symbols" ] || { echo "no symbols in $program"; exit 1; }
-found=$(grep -i -E 'headless|record|testdevice|fortest|platform/testing' <<< "$symbols")
+found=$(grep -i -E 'headless|RecordMidi|RecordSound|SoundEvents|MidiEvents|ClearRecords|TestDevice|ForTest|mm::Log\b' <<< "$symbols")
 if [ -n "$found" ]; then
   echo "test code in $program:"
   echo "$found"
