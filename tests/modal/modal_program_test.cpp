@@ -146,4 +146,18 @@ TEST_F(Modal, ADialogOverADialogKeepsTheMainWindowDead) {
     EXPECT_EQ(GetActiveWindow(), hwndMain);
 }
 
+TEST_F(Modal, ThePrintDialogKeepsTheMainWindowDead) {
+    CopyAllPages();
+    Start();
+    StartColouring();
+    const POINT print = Centre(CmdButtons[2]);
+    headless::Click(print.x, print.y);
+    ASSERT_TRUE(headless::WaitIdle());
+    Keep("print_dialog");
+    ExpectMainWindowDead();
+    headless::Type(VK_ESCAPE, 27);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(GetActiveWindow(), hwndMain);
+}
+
 }  // namespace
