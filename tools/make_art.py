@@ -138,6 +138,12 @@ def main():
     rc.add("EditCursor", "CURSOR", "cursors/EditCursor.cur")
     bmpio.write_ico(intro.icon_images(), out("icons", "ZebIcon.ico"))
     rc.add("ZebIcon", "ICON", "icons/ZebIcon.ico")
+    # The same drawing for the desktop menu, laid out as the icon theme is.
+    for size in (16, 32, 48, 64, 128, 256):
+        intro.desktop_icon_png(size).save(
+            out("icons", "hicolor", f"{size}x{size}", "apps", "quillon.png"))
+    intro.write_desktop_icon_svg(
+        out("icons", "hicolor", "scalable", "apps", "quillon.svg"))
 
     rc.comment("Sounds: 1..34 start a fill, 35 and 36 loop during fill and "
                "clear, 37 wipes, 38 clicks")
@@ -155,15 +161,16 @@ def main():
     # Pages and the song are files beside the program, not resources.
     for fname, _, title, draw in pages.PAGES:
         paper = pages.build_page(draw)
-        sizes = pages.check_page(fname, ImageChops.invert(paper))
+        count, smallest, narrowest = pages.check_page(fname, ImageChops.invert(paper))
         bmpio.write_page(paper, out("pages", fname))
-        print(f"{fname}: {title!r}, {len(sizes)} regions")
+        print(f"{fname}: {title!r}, {count} regions, smallest {smallest} px, "
+              f"narrowest {narrowest} px across")
     song = music.build_song()
     buf = io.BytesIO()
     song.save(file=buf)
     data = buf.getvalue()
     seconds = music.check_song(data)
-    if not 60 <= seconds <= 120:
+    if not 120 <= seconds <= 180:
         raise SystemExit(f"song lasts {seconds:.1f} s")
     with open(out("music", "quillon.mid"), "wb") as f:
         f.write(data)
