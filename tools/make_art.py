@@ -29,6 +29,9 @@ STRINGS = [
     (7, "This is not a Quillon page."),
     (8, "The file %s is missing."),
     (9, "All of the Quillon pages are missing or damaged. The program is unusable."),
+    # Written as the resource script takes them: \n a new line, "" a quote.
+    (10, 'The page was not printed. %s\\n\\nCheck the printer and print again, '
+         'or choose ""Save as PDF"" in the print window.'),
 ]
 
 
@@ -138,6 +141,12 @@ def main():
     rc.add("EditCursor", "CURSOR", "cursors/EditCursor.cur")
     bmpio.write_ico(intro.icon_images(), out("icons", "ZebIcon.ico"))
     rc.add("ZebIcon", "ICON", "icons/ZebIcon.ico")
+    # The same drawing for the desktop menu, laid out as the icon theme is.
+    for size in (16, 32, 48, 64, 128, 256):
+        intro.desktop_icon_png(size).save(
+            out("icons", "hicolor", f"{size}x{size}", "apps", "quillon.png"))
+    intro.write_desktop_icon_svg(
+        out("icons", "hicolor", "scalable", "apps", "quillon.svg"))
 
     rc.comment("Sounds: 1..34 start a fill, 35 and 36 loop during fill and "
                "clear, 37 wipes, 38 clicks")
