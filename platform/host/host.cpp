@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "host/sdl/sdl_host.h"
 
@@ -44,8 +46,16 @@ const HostEntry kHosts[] = {
     {"sdl", DisplayNamed, OpenSdl},
 };
 
+// Entries put ahead of the table's own (a test's stand-in); none in the program.
+std::vector<HostEntry>& Added() {
+    static std::vector<HostEntry>* added = new std::vector<HostEntry>;
+    return *added;
+}
+
 Host* FromTable(std::string& why) {
-    for (const HostEntry& entry : kHosts) {
+    std::vector<HostEntry> entries = Added();
+    entries.insert(entries.end(), std::begin(kHosts), std::end(kHosts));
+    for (const HostEntry& entry : entries) {
         if (!entry.available(why)) continue;
         if (Host* h = entry.create(why)) return h;
     }
@@ -55,11 +65,17 @@ Host* FromTable(std::string& why) {
 }  // namespace
 
 bool Start(std::string& why) {
-    std::lock_guard<std::mutex> guard(choosing);
     if (current.load()) return true;
+    // Made without the lock: a host may install itself as it is made.
     Host* h = FromTable(why);
-    if (h) current.store(h, std::memory_order_release);
-    return h != nullptr;
+    std::lock_guard<std::mutex> guard(choosing);
+    if (h && !current.load()) current.store(h, std::memory_order_release);
+    return current.load() != nullptr;
+}
+
+void AddHost(const char* name, bool (*available)(std::string& why), Host* (*create)(std::string& why)) {
+    std::lock_guard<std::mutex> guard(choosing);
+    Added().push_back({name, available, create});
 }
 
 Host& Current() {

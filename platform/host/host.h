@@ -57,9 +57,9 @@ public:
     virtual bool Open() = 0;
 
     // The screen surface changed inside `dirty`; pixels are 0x00RRGGBB,
-    // kScreenWidth per row. The host shows it now: the window manager alone
-    // paces the frames (user/message.cpp), at most one per display frame
-    // while the program is busy. Flush shows the whole screen.
+    // kScreenWidth per row. The host shows it at the display's pace: it may
+    // keep the newest area and show it later, but must show it by the next
+    // call of Present or Flush.
     virtual void Present(const uint32_t* pixels, const Rect& dirty) = 0;
     virtual void Flush(const uint32_t* pixels) = 0;
 
@@ -112,6 +112,10 @@ bool Start(std::string& why);
 // The installed host; one started from the table if none is installed yet
 // (the process ends, saying why, if there is none to start).
 Host& Current();
+
+// Puts a host ahead of the table's own, to be tried first (a test's
+// stand-in); nothing in the program adds one.
+void AddHost(const char* name, bool (*available)(std::string& why), Host* (*create)(std::string& why));
 
 // Installs the host to use (start-up and tests); takes ownership. Hosts live
 // until the process ends: a program thread may still use one while the

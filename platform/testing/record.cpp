@@ -31,12 +31,15 @@ Log& log() {
     return *l;
 }
 
+bool Always(std::string&) { return true; }
+host::Host* Headless(std::string&) { return &headless::Host(); }
+
 // Listening from before main, so that a test sees every call its program
 // makes; and on the headless host unless the test installs one of its own,
 // so that no test of the sound opens a real window.
 [[maybe_unused]] const bool listening = [] {
     SetListener(&log());
-    headless::Host();
+    host::AddHost("headless", Always, Headless);
     return true;
 }();
 

@@ -20,8 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Host events are fetched at most this often while a loop peeks for messages,
-// and the screen is handed over at most at the display's pace: the one place
-// frames are paced.
+// and the screen is handed over at most at the display's pace.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
 constexpr UINT kMinimumTimerInterval = 10;  // USER_TIMER_MINIMUM
