@@ -23,7 +23,7 @@ add_custom_target(quillon_shipped_files DEPENDS ${quillon_build_shipped})
 add_dependencies(quillon quillon_shipped_files)
 
 install(TARGETS quillon RUNTIME DESTINATION bin)
-install(FILES ${quillon_shipped} DESTINATION share/quillon)
+install(FILES ${quillon_shipped} DESTINATION share/quillon/shipped)
 # The menu entry names the program by its full path: a prefix's bin/ (such as
 # ~/.local/bin) need not be on the desktop session's PATH.
 install(CODE "set(quillon_desktop_entry ${CMAKE_SOURCE_DIR}/packaging/quillon.desktop)")
