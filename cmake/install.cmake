@@ -59,4 +59,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found at run time, not linked: a General MIDI SoundFont for the music and
 # the fonts the game's texts are drawn in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation")
+# Printing to paper needs a CUPS server; the larger SoundFont sounds better.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, fluid-soundfont-gm")
 include(CPack)
