@@ -5,7 +5,8 @@
 #   bash tools/compare_windows_screens.sh [OUT-DIR]
 # Needs build/quillon and build-windows/quillon.exe (see README.md).
 # Writes linux-NAME.png, wine-NAME.png and diff-NAME.png (differences in red)
-# to OUT-DIR (default build-compare) and prints a table.
+# to OUT-DIR (default build-compare) and prints a table; the files the two
+# runs leave (pages, printer.dta) must be the same byte for byte.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$here/build-compare}")
@@ -64,6 +65,8 @@ take() (
   save farewell
   xdotool mousemove 400 566 click 1
   wait_exit "the farewell's button" || fail "exit code $?"
+  rm -rf "${out:?}/$side-files"
+  cp -r "$work/game" "$out/$side-files"
 )
 
 take linux "$linux_exe" || exit 1
@@ -89,3 +92,9 @@ for name in "${screens[@]}"; do
   awk -v n="$name" -v a="$all" -v o="$outside" \
     'BEGIN { printf "%-10s %6d %5.2f%% %7d %5.2f%%\n", n, a, a * 100 / 480000, o, o * 100 / 480000 }'
 done
+if diff -r "$out/linux-files" "$out/wine-files"; then
+  echo "the files both runs leave are the same"
+else
+  echo "FAIL: the files the runs leave differ"
+  exit 1
+fi
