@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/sdl/sdl_host.h"
+#include "user/session.h"
 
 int main(int argc, char** argv) {
     (void)argc;
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
         }
         host::Install(sdl);
     }
+    user::EndSessionOnSignals();
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }
