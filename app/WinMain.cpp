@@ -1,5 +1,7 @@
 // Start-up, the main window with its message dispatch, the screen modes
 // from the intro to the colouring screen, and the shutdown.
+#include <string.h>
+
 #include "app/app.h"
 #include "controls/controls.h"
 #include "music/music.h"
@@ -26,6 +28,11 @@ static const char szClassName[] = "QUILLONWIN";
 #define RESSTRING_CHARS 512
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
+    char szInstanceName[64];
+    strcpy(szInstanceName, szClassName);
+    strcat(szInstanceName, "S");
+    strcat(szInstanceName, "-7c41e2d9-35ab-4f60-b1c8-9e2a57d3f046");
+    if (!InstanceGuard.IsFirstInstance(szInstanceName)) return 0;  // the running copy is in front now
     RegisterMainClass(hInstance);
     if (!InitInstance(hInstance, nCmdShow)) return 0;
     MidiManager.InitializeFileNames(MusicFiles, hwndMain);
@@ -55,7 +62,9 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
     HWND hwnd = CreateWindowExA(0, szClassName, "Quillon", WS_POPUP, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, nullptr,
                                 nullptr, hInstance, nullptr);
     if (!hwnd) return FALSE;
+    hwndShared = hwnd;
     hwndMain = hwnd;
+    SetFullScreenMode();
     SetNoMemoryHandler(NoMemoryPrompt);
     if (!AllocPageBuffers()) return FALSE;
     InitControlLists();
@@ -100,6 +109,7 @@ LRESULT Shutdown(HWND hwnd) {
     DeleteBitmaps(hbmSwatch);
     DeleteBitmaps(hbmGroup);
     FreePageBuffers();  // a later DrawPage draws nothing
+    RestoreScreenMode();
     PostQuitMessage(0);
     return 0;
 }

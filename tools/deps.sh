@@ -9,11 +9,18 @@ packages=(
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   xvfb xauth xdotool x11-apps
   clang libclang-rt-14-dev
+  python3-pil python3-cairo python3-mido fluidsynth
+  desktop-file-utils appstream dpkg-dev file
 )
 
+# One query for all of them: the play command runs this on every start.
+declare -A installed=()
+while read -r state name; do
+  [ "$state" = ii ] && installed[$name]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2> /dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -2,10 +2,11 @@
 """Writes every picture, sound, page and the song into resources/, and the
 resource script that names them. Run from anywhere:
 
-    /usr/bin/python3 tools/make_art.py
+    /usr/bin/python3 tools/make_art.py [FOLDER]
 
-The output is the same byte for byte on every run (fixed seeds, no dates),
-so the committed files only change when the drawings do."""
+FOLDER is resources/ unless given (tests/art writes into a temporary one and
+compares). The output is the same byte for byte on every run (fixed seeds,
+no dates), so the committed files only change when the drawings do."""
 
 import io
 import os
@@ -18,7 +19,8 @@ from PIL import ImageChops  # noqa: E402
 from art import bmpio, buttons, dialogs, frame, intro, music, pages, sounds, titles  # noqa: E402
 from art.palette import COLOR_TABLE  # noqa: E402
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+ROOT = (sys.argv[1] if len(sys.argv) > 1 else
+        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources"))
 
 STRINGS = [
     (1, "Start Up"),
@@ -27,6 +29,11 @@ STRINGS = [
     (7, "This is not a Quillon page."),
     (8, "The file %s is missing."),
     (9, "All of the Quillon pages are missing or damaged. The program is unusable."),
+    (10, "Quillon cannot save the coloured pages: %s. The child can go on colouring, but the new colours "
+         "will be lost when Quillon ends."),
+    (11, "the folder of the pages is read-only"),
+    (12, "the disk is full"),
+    (13, "the page files cannot be written"),
 ]
 
 
@@ -139,10 +146,14 @@ def main():
 
     rc.comment("Sounds: 1..34 start a fill, 35 and 36 loop during fill and "
                "clear, 37 wipes, 38 clicks")
-    for sid, fname, bits, samples in sounds.all_sounds():
+    levels = []
+    for sid, fname, samples in sounds.all_sounds():
         rel = f"sounds/{fname}"
-        sounds.write_wave(samples, bits, out(rel))
+        levels.append(sounds.check_sound(fname, samples))
+        sounds.write_wave(samples, out(rel))
         rc.add(sid, "WAVE", rel)
+    print(f"sounds: RMS {min(lv for lv, _ in levels):.2f} to {max(lv for lv, _ in levels):.2f} dBFS, "
+          f"peaks {min(pk for _, pk in levels):.1f} to {max(pk for _, pk in levels):.1f} dBFS")
 
     rc.write()
 

@@ -6,11 +6,13 @@
 
 #include "host/host.h"
 #include "host/sdl/sdl_host.h"
+#include "kernel/shared_data.h"
 #include "user/session.h"
 
 int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
+    plat::ShareDataSection();
     if (!host::HeadlessRequested()) {
         std::string why;
         if (!host::DisplayAvailable(why)) {

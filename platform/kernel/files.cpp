@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kernel/errors.h"
+#include "kernel/mutex.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
     return FILE_TYPE_UNKNOWN;
 }
 
-BOOL WINAPI CloseHandle(HANDLE hObject) { return closeFile(valueOf(hObject)); }
+BOOL WINAPI CloseHandle(HANDLE hObject) { return plat::CloseMutex(hObject) || closeFile(valueOf(hObject)); }
 
 // ---- Naming files ----
 

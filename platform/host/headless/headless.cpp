@@ -83,6 +83,12 @@ bool SaveScreenshot(const std::string& pngPath) {
     return host::WritePng(pngPath, screen.data(), host::kScreenWidth, host::kScreenHeight);
 }
 
+int RaiseCount() { return Host().RaiseCount(); }
+
+bool DisplayModeSet() { return Host().DisplayModeSet(); }
+
+void RefuseDisplayMode() { Host().RefuseDisplayMode(true); }
+
 HCURSOR ShownCursor() { return user::ShownCursor(); }
 
 }  // namespace headless
