@@ -15,10 +15,14 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
         SetLastError(plat::ErrorFromErrno(errno));
         return 0;
     }
-    size_t length = std::strlen(cwd);
+    // The program joins names with a backslash, so a folder whose own name
+    // holds one could not be named: the system's name for the current folder
+    // stands in for it.
+    const char* reported = std::strchr(cwd, '\\') ? "/proc/self/cwd" : cwd;
+    size_t length = std::strlen(reported);
     DWORD result;
     if (lpBuffer && length < nBufferLength) {
-        std::memcpy(lpBuffer, cwd, length + 1);
+        std::memcpy(lpBuffer, reported, length + 1);
         result = static_cast<DWORD>(length);
     } else {
         result = static_cast<DWORD>(length + 1);  // the size needed, zero included; nothing written

@@ -18,6 +18,10 @@ struct SeqPort {
 
 struct SeqConnection;
 
+// ALSA writes its complaints to stderr (a machine without a sound card gets
+// a screenful when the audio stream is tried); this sends them to the log.
+void RouteAlsaErrorsToLog();
+
 std::vector<SeqPort> SeqOutputPorts();
 
 // Null when the port cannot be reached.
