@@ -1,7 +1,10 @@
 // The process entry: picks the host and hands over to the program's WinMain.
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -10,8 +13,15 @@
 #include "user/session.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
+    // The one setting of the host: how the screen meets the display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--screen=", 9) == 0) {
+            setenv("QUILLON_SCREEN", argv[i] + 9, 1);
+        } else {
+            std::fprintf(stderr, "Usage: quillon [--screen=full|switch|window]\n");
+            return 2;
+        }
+    }
     plat::ShareDataSection();
     if (!host::HeadlessRequested()) {
         std::string why;

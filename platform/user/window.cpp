@@ -114,6 +114,15 @@ void UpdateAppActive() {
     for (HWND top : std::vector<HWND>(topLevels)) Send(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
+// A task bar or window list shows an unowned window by its title and class icon.
+void ShowTitleAndIcon(const Window& w) {
+    host::CursorImage icon;
+    const uint32_t* argb = nullptr;
+    if (IconPicture(w.cls->icon, icon.width, icon.height, argb))
+        icon.argb.assign(argb, argb + static_cast<size_t>(icon.width) * icon.height);
+    host::Current().SetTitleAndIcon(w.text, icon.argb.empty() ? nullptr : &icon);
+}
+
 // A call on a window this process does not know goes to the copy that owns it.
 BOOL OnPeerWindow(PeerCall call, HWND hwnd, int arg = 0) {
     int result = 0;
@@ -361,6 +370,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         topLevels.insert(topLevels.begin(), hwnd);
         creationOrder.push_back(hwnd);
         OpenPeerChannel();  // another copy may now be handed this window
+        if (hwnd == MainWindow()) ShowTitleAndIcon(*w);
     }
 
     CREATESTRUCTA cs{};

@@ -50,18 +50,20 @@ TEST_F(Mutexes, ASecondCreateOfANameFindsItUntilTheCreatorClosesIt) {
 }
 
 TEST_F(Mutexes, AProcessThatEndsWithoutClosingFreesTheName) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     if (child == 0) {
-        CreateMutexA(nullptr, TRUE, "Held");
+        HANDLE h = CreateMutexA(nullptr, TRUE, "Held");
+        char created = h && GetLastError() == ERROR_SUCCESS ? 1 : 0;
+        if (write(ready[1], &created, 1) != 1) _exit(1);
         pause();  // until killed
         _exit(0);
     }
-    HANDLE seen = nullptr;
-    for (int i = 0; i < 500 && GetLastError() != ERROR_ALREADY_EXISTS; ++i) {
-        if (seen) CloseHandle(seen);
-        usleep(2000);
-        seen = CreateMutexA(nullptr, FALSE, "Held");
-    }
+    char created = 0;
+    ASSERT_EQ(read(ready[0], &created, 1), 1);
+    ASSERT_EQ(created, 1);
+    HANDLE seen = CreateMutexA(nullptr, FALSE, "Held");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(seen);
     kill(child, SIGKILL);
@@ -69,6 +71,8 @@ TEST_F(Mutexes, AProcessThatEndsWithoutClosingFreesTheName) {
     HANDLE mine = CreateMutexA(nullptr, FALSE, "Held");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(mine);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST_F(Mutexes, NamesStayInsideTheUsersFolder) {
