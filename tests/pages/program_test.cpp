@@ -16,7 +16,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "child.h"
@@ -146,6 +145,32 @@ TEST_P(EndingSignal, SavesThePageAndEndsWithCodeZero) {
 INSTANTIATE_TEST_SUITE_P(TermHupInt, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Reading strace's lines (with -y, descriptors carry their paths: "7</a/b>").
+// The path flushed by an fsync or fdatasync line.
+bool FlushedPath(const std::string& line, std::string& path) {
+    for (const char* call : {"fsync(", "fdatasync("}) {
+        size_t at = line.find(call);
+        if (at == std::string::npos) continue;
+        size_t open = line.find('<', at), close = line.find('>', open);
+        if (open == std::string::npos || close == std::string::npos) return false;
+        path = line.substr(open + 1, close - open - 1);
+        return true;
+    }
+    return false;
+}
+
+// The quoted strings of a line, in order.
+std::vector<std::string> Quoted(const std::string& line) {
+    std::vector<std::string> found;
+    for (size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open)) {
+        size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        found.push_back(line.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return found;
+}
+
 // Every page and "printer.dta" reaches its name only after its data is on the
 // disk, and the folder is flushed after the rename.
 TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
@@ -156,20 +181,20 @@ TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
     const std::string folder = fs::current_path().string();
-    const std::regex flush(R"re((?:fsync|fdatasync)\(\d+<([^>]*)>)re");
-    const std::regex rename(R"re(rename(?:at2?)?\((?:[^,"]*, )?"([^"]+)", (?:[^,"]*, )?"([^"]+)")re");
     std::vector<std::string> flushedSinceRename;
     std::string awaitingFolderFlush;
     std::map<std::string, int> saves;
     std::ifstream log("trace.log");
     for (std::string line; std::getline(log, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, flush)) {
-            flushedSinceRename.push_back(m[1]);
-            if (m[1] == folder) awaitingFolderFlush.clear();
-        } else if (std::regex_search(line, m, rename)) {
+        std::string flushed;
+        std::vector<std::string> names = Quoted(line);
+        if (FlushedPath(line, flushed)) {
+            flushedSinceRename.push_back(flushed);
+            if (flushed == folder) awaitingFolderFlush.clear();
+        } else if (line.find("rename") != std::string::npos && names.size() == 2) {
             EXPECT_EQ(awaitingFolderFlush, "") << "the folder was not flushed after that rename";
-            std::string from = m[1], to = m[2];
+            const std::string& from = names[0];
+            const std::string& to = names[1];
             bool fileFlushed = std::find(flushedSinceRename.begin(), flushedSinceRename.end(), folder + "/" + from) !=
                                flushedSinceRename.end();
             EXPECT_TRUE(fileFlushed) << from << " was not flushed before it became " << to;
