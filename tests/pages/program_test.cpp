@@ -175,6 +175,7 @@ std::vector<std::string> Quoted(const std::string& line) {
 // disk, and the folder is flushed after the rename.
 TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run under a tracer
     Child traced({"/usr/bin/strace", "-f", "-qq", "-y", "-o", "trace.log", "-e",
                   "trace=fsync,fdatasync,rename,renameat,renameat2", PAGES_DRIVER, "turns", "3"});
     int status = traced.Wait();
