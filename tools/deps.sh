@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-pil python3-cairo python3-mido fluidsynth
   desktop-file-utils appstream dpkg-dev file
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 imagemagick
 )
 
 # One query for all of them: the play command runs this on every start.

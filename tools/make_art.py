@@ -160,15 +160,16 @@ def main():
     # Pages and the song are files beside the program, not resources.
     for fname, _, title, draw in pages.PAGES:
         paper = pages.build_page(draw)
-        sizes = pages.check_page(fname, ImageChops.invert(paper))
+        count, smallest, narrowest = pages.check_page(fname, ImageChops.invert(paper))
         bmpio.write_page(paper, out("pages", fname))
-        print(f"{fname}: {title!r}, {len(sizes)} regions")
+        print(f"{fname}: {title!r}, {count} regions, smallest {smallest} px, "
+              f"narrowest {narrowest} px across")
     song = music.build_song()
     buf = io.BytesIO()
     song.save(file=buf)
     data = buf.getvalue()
     seconds = music.check_song(data)
-    if not 60 <= seconds <= 120:
+    if not 120 <= seconds <= 180:
         raise SystemExit(f"song lasts {seconds:.1f} s")
     with open(out("music", "quillon.mid"), "wb") as f:
         f.write(data)

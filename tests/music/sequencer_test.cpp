@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 using namespace musictest;
@@ -153,6 +156,33 @@ TEST_F(Periods, TracksEndWithinTheirBytesWhereTheDecodingsDiffer) {
         EXPECT_TRUE(file.lpTracks[0].bEnded);
         EXPECT_LE(file.lpTracks[0].lpPos, file.lpTracks[0].lpData + file.lpTracks[0].dwLength);
     }
+}
+
+// The song the game ships, played to its end: one steady tempo throughout,
+// the end after its 66 bars at 112 beats a minute (141.4 s at 1 ms a
+// period), every note it holds in the file sent, and every note it starts
+// released again, so that nothing hangs over into the repeat.
+TEST_F(Periods, TheShippedSongPlaysEveryNoteAndReleasesItBeforeTheEnd) {
+    std::ifstream in(QUILLON_SOURCE_DIR "/resources/music/quillon.mid", std::ios::binary);
+    Load(Bytes(std::istreambuf_iterator<char>(in), {}));
+    int periods = 0;
+    while (PlayMidiPeriod(&file) > 0 && periods < 200000) periods++;
+    // Waits end on whole periods, so the song may run a few tens of them long.
+    EXPECT_NEAR(periods, 126720 * 535714.0 / 480 / 1000, 70);
+    EXPECT_EQ(file.dwTempo, 535714u);
+    std::map<int, int> held;  // channel and note: note-ons less releases
+    int notes = 0;
+    for (DWORD m : Sent()) {
+        int status = m & 0xF0, key = (m & 0x0F) << 8 | (m >> 8 & 0x7F), velocity = m >> 16 & 0x7F;
+        if (status == 0x90 && velocity > 0) {
+            held[key]++;
+            notes++;
+        } else if (status == 0x80 || status == 0x90) {
+            held[key]--;
+        }
+    }
+    EXPECT_EQ(notes, 2120);
+    for (const auto& [key, count] : held) EXPECT_EQ(count, 0) << "channel " << (key >> 8) << ", note " << (key & 0x7F);
 }
 
 // The global song played through the real timer.
