@@ -62,7 +62,13 @@ BOOL SaveFileWhole(LPCSTR lpszName, const FILE_PART* lpParts, int nParts, HFILE 
     DWORD dwError = GetLastError();
     if (!CloseHandle(hFile)) bOk = FALSE;
     if (bOk) {
-        bOk = ReplaceFileA(lpszName, szTemp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+        // Full paths: some implementations refuse to replace a bare name.
+        char szFullName[MAX_PATH], szFullTemp[MAX_PATH];
+        DWORD cchName = GetFullPathNameA(lpszName, MAX_PATH, szFullName, nullptr);
+        DWORD cchTemp = GetFullPathNameA(szTemp, MAX_PATH, szFullTemp, nullptr);
+        BOOL bFull = cchName > 0 && cchName < MAX_PATH && cchTemp > 0 && cchTemp < MAX_PATH;
+        bOk = ReplaceFileA(bFull ? szFullName : lpszName, bFull ? szFullTemp : szTemp, nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
         if (!bOk && GetLastError() == ERROR_FILE_NOT_FOUND)  // a first save
             bOk = MoveFileExA(szTemp, lpszName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         dwError = GetLastError();

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "kernel/errors.h"
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
@@ -38,4 +41,43 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
         return FALSE;
     }
     return TRUE;
+}
+
+// The name joined to the current folder when it is relative, with "." and
+// ".." taken away as names, not looked up.
+DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart) {
+    std::string path = plat::HostPath(lpFileName);
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (path[0] != '/') {
+        char folder[4096];
+        DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
+        if (n == 0 || n >= sizeof folder) return 0;
+        path.insert(0, 1, '/');
+        path.insert(0, folder);
+    }
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string name = path.substr(start, end - start);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    std::string full;
+    for (const std::string& name : names) {
+        full += '/';
+        full += name;
+    }
+    if (full.empty()) full = "/";
+    if (!lpBuffer || full.size() >= nBufferLength) return static_cast<DWORD>(full.size() + 1);
+    std::memcpy(lpBuffer, full.c_str(), full.size() + 1);
+    if (lpFilePart) *lpFilePart = lpBuffer + full.find_last_of('/') + 1;
+    return static_cast<DWORD>(full.size());
 }

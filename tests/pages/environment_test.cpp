@@ -1,5 +1,5 @@
 // What the program meets around it: a folder whose name holds a backslash,
-// and a machine without a sound card.
+// full paths, and a machine without a sound card.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -41,6 +41,32 @@ TEST(Environment, APathBuiltFromTheCurrentFolderFindsItsFileWhenTheFolderNameHol
     EXPECT_EQ(std::string(magic, n), "MThd");
     CloseHandle(h);
     fs::current_path(dir.Path());
+}
+
+// Saves replace their page by its full path.
+TEST(Environment, FullPathsJoinTheCurrentFolderAndTakeDotsAway) {
+    TempDir dir;
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* name;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"page05.qpg", here + "/page05.qpg"},
+        {".\\page05.qpg.0000abcd.new", here + "/page05.qpg.0000abcd.new"},
+        {"sub\\..\\printer.dta", here + "/printer.dta"},
+        {"/a/b/../c", "/a/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[MAX_PATH];
+        LPSTR part = nullptr;
+        DWORD n = GetFullPathNameA(c.name, MAX_PATH, buffer, &part);
+        EXPECT_EQ(std::string(buffer), c.full);
+        EXPECT_EQ(n, DWORD(c.full.size()));
+        EXPECT_STREQ(part, fs::path(c.full).filename().string().c_str());
+        EXPECT_EQ(GetFullPathNameA(c.name, n, buffer, nullptr), n + 1) << "too small a buffer tells the size";
+    }
 }
 
 // Runs EnsureAudio with stderr going to a file; what was written there.

@@ -194,8 +194,8 @@ TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
             if (flushed == folder) awaitingFolderFlush.clear();
         } else if (line.find("rename") != std::string::npos && names.size() == 2) {
             EXPECT_EQ(awaitingFolderFlush, "") << "the folder was not flushed after that rename";
-            const std::string& from = names[0];
-            const std::string& to = names[1];
+            const std::string from = fs::path(names[0]).filename().string();
+            const std::string to = fs::path(names[1]).filename().string();
             bool fileFlushed = std::find(flushedSinceRename.begin(), flushedSinceRename.end(), folder + "/" + from) !=
                                flushedSinceRename.end();
             EXPECT_TRUE(fileFlushed) << from << " was not flushed before it became " << to;
