@@ -143,6 +143,12 @@ def main():
     rc.add("EditCursor", "CURSOR", "cursors/EditCursor.cur")
     bmpio.write_ico(intro.icon_images(), out("icons", "ZebIcon.ico"))
     rc.add("ZebIcon", "ICON", "icons/ZebIcon.ico")
+    # The same drawing for the desktop menu, laid out as the icon theme is.
+    for size in (16, 32, 48, 64, 128, 256):
+        intro.desktop_icon_png(size).save(
+            out("icons", "hicolor", f"{size}x{size}", "apps", "quillon.png"))
+    intro.write_desktop_icon_svg(
+        out("icons", "hicolor", "scalable", "apps", "quillon.svg"))
 
     rc.comment("Sounds: 1..34 start a fill, 35 and 36 loop during fill and "
                "clear, 37 wipes, 38 clicks")

@@ -1,4 +1,5 @@
-// The process entry: picks the host and hands over to the program's WinMain.
+// The process entry: picks the host, changes into the folder to play in and
+// hands over to the program's WinMain.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/play_folder.h"
 #include "host/sdl/sdl_host.h"
 #include "kernel/shared_data.h"
 #include "user/session.h"
@@ -36,6 +38,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         host::Install(sdl);
+    }
+    std::string why;
+    if (!host::EnterPlayFolder(why)) {
+        std::string text = "Quillon cannot keep the pages in its folder: " + why +
+                           ".\n\nThe child can colour, but the pages will not be kept.";
+        MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
     user::EndSessionOnSignals();
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);

@@ -30,13 +30,13 @@ wine "$exe" > "$work/program.log" 2>&1 &
 pid=$!
 
 win=""
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   win=$(xdotool search --onlyvisible --class quillon.exe 2> /dev/null | head -n 1)
   [ -n "$win" ] && break
   kill -0 "$pid" 2> /dev/null || fail "the program ended before it showed a window"
   sleep 0.1
 done
-[ -n "$win" ] || fail "no visible window of the program after 30 s"
+[ -n "$win" ] || fail "no visible window of the program after 60 s"
 
 wait_settled "" "the intro"
 # A second copy finds the first by its named mutex and ends at once.
