@@ -55,8 +55,10 @@ DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBu
         char folder[4096];
         DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
         if (n == 0 || n >= sizeof folder) return 0;
-        path.insert(0, 1, '/');
-        path.insert(0, folder);
+        std::string joined(folder, n);
+        joined += '/';
+        joined += path;
+        path.swap(joined);
     }
     std::vector<std::string> names;
     for (size_t start = 0; start <= path.size();) {
@@ -75,7 +77,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBu
         full += '/';
         full += name;
     }
-    if (full.empty()) full = "/";
+    if (full.empty()) full.push_back('/');
     if (!lpBuffer || full.size() >= nBufferLength) return static_cast<DWORD>(full.size() + 1);
     std::memcpy(lpBuffer, full.c_str(), full.size() + 1);
     if (lpFilePart) *lpFilePart = lpBuffer + full.find_last_of('/') + 1;
