@@ -7,6 +7,7 @@
 #include "music/music.h"
 #include "page/page.h"
 #include "paint/paint.h"
+#include "print/print.h"
 #include "screens/dialogs.h"
 #include "screens/screens.h"
 
@@ -184,6 +185,7 @@ static LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case ID_PRINT:
+        PrintPage(hwnd);
         SetFocus(hwnd);
         return 1;
     case ID_CLEAR:

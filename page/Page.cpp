@@ -170,13 +170,13 @@ BOOL bTellSaveFailure = TRUE;
 static void TellSaveFailure(DWORD dwError) {
     if (!bTellSaveFailure) return;
     bTellSaveFailure = FALSE;
-    UINT idReason = 13;  // the files cannot be written
-    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_WRITE_PROTECT) idReason = 11;
-    else if (dwError == ERROR_DISK_FULL || dwError == ERROR_HANDLE_DISK_FULL) idReason = 12;
+    UINT idReason = 23;  // the files cannot be written
+    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_WRITE_PROTECT) idReason = 21;
+    else if (dwError == ERROR_DISK_FULL || dwError == ERROR_HANDLE_DISK_FULL) idReason = 22;
     char szReason[512];
     snprintf(szReason, sizeof szReason, "%s", ResString(idReason, 0));
     char szText[1024];
-    snprintf(szText, sizeof szText, ResString(10, 0), szReason);
+    snprintf(szText, sizeof szText, ResString(20, 0), szReason);
     MessageBoxA(hwndMain, szText, ResString(5, 1), MB_ICONEXCLAMATION);
 }
 

@@ -29,11 +29,14 @@ STRINGS = [
     (7, "This is not a Quillon page."),
     (8, "The file %s is missing."),
     (9, "All of the Quillon pages are missing or damaged. The program is unusable."),
-    (10, "Quillon cannot save the coloured pages: %s. The child can go on colouring, but the new colours "
+    # Written as the resource script takes them: \n a new line, "" a quote.
+    (10, 'The page was not printed. %s\\n\\nCheck the printer and print again, '
+         'or choose ""Save as PDF"" in the print window.'),
+    (20, "Quillon cannot save the coloured pages: %s. The child can go on colouring, but the new colours "
          "will be lost when Quillon ends."),
-    (11, "the folder of the pages is read-only"),
-    (12, "the disk is full"),
-    (13, "the page files cannot be written"),
+    (21, "the folder of the pages is read-only"),
+    (22, "the disk is full"),
+    (23, "the page files cannot be written"),
 ]
 
 

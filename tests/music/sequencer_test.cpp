@@ -83,10 +83,10 @@ TEST_F(Periods, ZeroDeltaEventsGoOutInTheFirstPeriod) {
 
 TEST_F(Periods, QuarterNoteAtDivision96IsDueAfterHalfASecond) {
     Load(Smf(0, 96, {B({0x60, 0x90, 0x3C, 0x40}) + kEnd}));
-    // 0.192 ticks a period: the first period loads the wait, 500 more use it up.
-    int n = PeriodOfFirstMessage(1000);
-    EXPECT_GE(n, 500);
-    EXPECT_LE(n, 502);
+    // 0.192 ticks a period: the first period loads the wait unshortened, 500
+    // more use it up, so the note goes out in period 501 (500 would mean the
+    // first period had shortened it already).
+    EXPECT_EQ(PeriodOfFirstMessage(1000), 501);
     EXPECT_NEAR(file.fPosition, 96.0, 0.5);
 }
 
@@ -131,10 +131,8 @@ TEST_F(Periods, DivisionZeroStandsStill) {
 
 TEST_F(Periods, TempoZeroKeepsTheTempoBefore) {
     Load(Smf(0, 96, {B({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x60, 0x90, 0x3C, 0x40}) + kEnd}));
-    int n = PeriodOfFirstMessage(1000);
+    EXPECT_EQ(PeriodOfFirstMessage(1000), 501);
     EXPECT_EQ(file.dwTempo, 500000);
-    EXPECT_GE(n, 500);
-    EXPECT_LE(n, 502);
 }
 
 // Where the reader's walk and the sequencer's decoding part ways, the track
@@ -207,17 +205,19 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Playback, QuarterNoteThroughTheTimerComesCloseToHalfASecondAfterTheStart) {
+TEST_F(Playback, QuarterNoteThroughTheTimerComesHalfASecondAfterTheStartAtTheEarliest) {
     std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x60, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x2F, 0x00})}));
+    const int64_t nStart = mm::NowNs();
     MidiMessages.PlayMidiFile(song.c_str());
     ASSERT_TRUE(WaitForSent(2));
     std::vector<mm::MidiEvent> events = mm::MidiEvents();
     ASSERT_EQ(events[0].msg, 0x05C0u);
     ASSERT_EQ(events[1].msg, 0x403C90u);
-    double ms = (events[1].ns - events[0].ns) / 1e6;
-    // Late rather than early when the machine is busy: periods are skipped, never doubled.
-    EXPECT_GT(ms, 480.0);
-    EXPECT_LT(ms, 700.0);
+    // The note goes out in the timer's call 501, and a periodic timer makes
+    // its n-th call no sooner than n periods after it was set. A busy machine
+    // can make it later: the timer catches up on late periods, but gives them
+    // up after a long stall.
+    EXPECT_GE(events[1].ns - nStart, 501 * 1000000LL);
     EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
 }
 

@@ -15,6 +15,7 @@ std::vector<BOOL> enableCalls;
 POINT cursorPos;
 std::vector<UINT> stringsLoaded;
 int shutdowns;
+std::vector<std::string> assertions;
 std::function<void()> onMessageBox;
 std::vector<BlitCall> blits;
 
@@ -30,6 +31,7 @@ void Reset() {
     cursorPos = {0, 0};
     stringsLoaded.clear();
     shutdowns = 0;
+    assertions.clear();
     onMessageBox = nullptr;
     blits.clear();
 }
@@ -56,17 +58,17 @@ LPSTR ResString(UINT id, int nSlot) {
     case 7: lpszText = "This is not a Quillon page."; break;
     case 8: lpszText = "The file %s is missing."; break;
     case 9: lpszText = "All of the Quillon pages are missing or damaged. The program is unusable."; break;
-    case 10: lpszText = "Quillon cannot save the coloured pages: %s."; break;
-    case 11: lpszText = "read-only"; break;
-    case 12: lpszText = "disk full"; break;
-    case 13: lpszText = "cannot be written"; break;
+    case 20: lpszText = "Quillon cannot save the coloured pages: %s."; break;
+    case 21: lpszText = "read-only"; break;
+    case 22: lpszText = "disk full"; break;
+    case 23: lpszText = "cannot be written"; break;
     }
     stubs::stringsLoaded.push_back(id);
     snprintf(aszSlots[nSlot], sizeof aszSlots[nSlot], "%s", lpszText);
     return aszSlots[nSlot];
 }
 
-void AssertBox(const char*, const char*, unsigned) {}
+void AssertBox(const char* lpszExpr, const char*, unsigned) { stubs::assertions.push_back(lpszExpr); }
 
 LRESULT Shutdown(HWND) {
     ++stubs::shutdowns;
