@@ -117,13 +117,15 @@ LRESULT Shutdown(HWND hwnd) {
 
 static void PaintColouringScreen(HWND hwnd, HDC hdc) {
     DestroyOkButton();
-    EnableWindow(hwndMain, FALSE);
+    BOOL bWasDisabled = EnableWindow(hwndMain, FALSE);
     OFFSCREEN_BUFFER buffer(hdc, SCREEN_WIDTH, SCREEN_HEIGHT);
     DrawBorder(buffer.Dc());
     DrawPage(buffer.Dc());
     DrawTitle(buffer.Dc());
     buffer.CopyTo(hdc, 0, 0);
-    EnableWindow(hwndMain, TRUE);
+    // A paint inside a dialog's loop or a print leaves the window as they
+    // disabled it: enabled, its keys would reach it there.
+    if (!bWasDisabled || !bInputBlocked) EnableWindow(hwndMain, TRUE);
     DiscardQueuedInput(hwndMain);
     SetFocus(hwnd);
 }

@@ -1,8 +1,8 @@
 #include "mm/mixer.h"
 
 #include "host/host.h"
-#include "mm/alsaseq.h"
-#include "mm/record.h"
+#include "mm/listener.h"
+#include "mm/mididriver.h"
 #include "mm/synth.h"
 #include "mm/wave.h"
 

@@ -23,7 +23,7 @@
 #include <random>
 #include <string>
 
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 
 namespace {
 

@@ -256,9 +256,13 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
     headless::Type(VK_RETURN, '\r');
     for (int i = 0; i < 400 && !jobHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(jobHeld);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what the dialog uncovered is painted
+    EXPECT_FALSE(IsWindowEnabled(hwndMain));     // and the window stays disabled
     headless::Click(PAGE_X + 380, PAGE_Y + 30);  // would fill the sky
     headless::Type('C', 'c');                    // would clear
     headless::Type('P', 'p');                    // would print again
+    headless::KeyDown(VK_DOWN);                  // would turn the page
+    headless::KeyUp(VK_DOWN);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abort procedure pumps meanwhile
     jobReleased = true;
     ASSERT_TRUE(headless::WaitIdle());
@@ -266,6 +270,7 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(fs::exists(Output()));
     EXPECT_EQ(PIXEL_PAPER, PagePixel(380, 30));
+    EXPECT_EQ(0, nCurPage);
     EXPECT_FALSE(DialogShown());
     EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), headless::ShownCursor());
     Click(380, 30);  // and afterwards input works again

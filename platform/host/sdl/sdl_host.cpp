@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,11 @@ namespace {
 
 std::string openError;
 
-// The display's pace: a frame is shown at most this often while the program is busy.
+// The display's pace: a frame is shown at most this often while the program is
+// busy; and at most a quarter of the program's time goes to showing frames
+// (scaling to a large display without a graphics card is slow).
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+constexpr int kFrameShare = 4;
 
 // How the screen meets the display (QUILLON_SCREEN, or --screen= on the
 // command line): the whole display with the screen scaled to fit (the
@@ -104,6 +108,7 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
+        if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
         screen_ = ScreenSetting();
         if (screen_ == Screen::Window)
             window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
@@ -136,7 +141,9 @@ public:
         barColour_ = pixels[0];
         SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
         SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        if (std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval) Show();
+        if (std::chrono::steady_clock::now() - lastFrame_ >= std::max<std::chrono::steady_clock::duration>(
+                                                              kFrameInterval, kFrameShare * frameCost_))
+            Show();
     }
 
     void Flush(const uint32_t* pixels) override {
@@ -275,6 +282,18 @@ public:
     }
 
 private:
+    // SDL falls back to drivers that draw into memory when the display cannot
+    // be reached; a window there would be a program nobody can see.
+    static bool ShowsNothing(const char* driver) {
+        return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    }
+
+    bool Refuse(const char* driver) {
+        openError = std::string("the display cannot be reached, and SDL's ") + driver + " video driver shows no window";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
     bool Fail(const char* what) {
         openError = std::string(what) + ": " + SDL_GetError();
         if (texture_) SDL_DestroyTexture(texture_);
@@ -305,6 +324,7 @@ private:
     }
 
     void Show() {
+        auto start = std::chrono::steady_clock::now();
         if (!shown_) {
             SDL_ShowWindow(window_);  // hidden until there is something to see
             shown_ = true;
@@ -314,7 +334,9 @@ private:
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        lastFrame_ = std::chrono::steady_clock::now();
+        auto now = std::chrono::steady_clock::now();
+        frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
+        lastFrame_ = now;
     }
 
     static void AudioCallback(void* self, Uint8* stream, int length) {
@@ -406,6 +428,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     Uint32 wakeEvent_ = 0;
     std::chrono::steady_clock::time_point lastFrame_{};
+    std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;
     SDL_Cursor* custom_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;

@@ -1,16 +1,12 @@
 // Running the program's WinMain on the headless host. Kept apart from the
 // rest of the test API so that only tests that run a program need a WinMain.
-#include <stdlib.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
 
-#include "host/headless/headless.h"
-#include "host/headless/headless_host.h"
 #include "kernel/shared_data.h"
+#include "testing/headless.h"
+#include "testing/headless_host.h"
 #include "user/session.h"
 
 namespace headless {
@@ -26,30 +22,11 @@ void StopProgramAtExit() {
     if (std::this_thread::get_id() != programThread.load()) Host().Freeze(2000);
 }
 
-// Test programs run side by side: each is a user of its own, with a runtime
-// folder of its own in its directory, so that none takes another for its
-// running copy.
-std::string privateFolder;
-
-void RemovePrivateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(privateFolder, ignored);
-}
-
-void UsePrivateFolder() {
-    std::error_code ignored;
-    std::string pattern = (std::filesystem::current_path(ignored) / ".runtime-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;  // then it meets the other copies after all
-    privateFolder = pattern;
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-    std::atexit(RemovePrivateFolder);
-}
-
 }  // namespace
 
 void StartProgram(Copies copies) {
     host::HeadlessHost& h = Host();
-    if (copies == Copies::Alone) UsePrivateFolder();
+    if (copies == Copies::Alone) KeepToOwnFolder();
     plat::ShareDataSection();
     std::atexit(StopProgramAtExit);
     user::EndSessionOnSignals();
