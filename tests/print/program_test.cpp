@@ -280,12 +280,13 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
 }
 
 // A close request while the job is being made and sent waits for the print
-// to end: the farewell screen comes only then, over the whole page.
+// to end: the farewell screen comes only then, and the page is saved.
 TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
     jobHeld = false;
     jobReleased = false;
     gdi::SetDeliveryHook(HoldJob);
     StartWith(PRINT_DEFAULT, "CLOSE");
+    Click(380, 30);  // the sky, to be saved on the way out
     OpenDialog();
     headless::Type(VK_RETURN, '\r');
     for (int i = 0; i < 400 && !jobHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -307,6 +308,8 @@ TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
     EXPECT_NE(hwndMain, GetActiveWindow());
     headless::Type(VK_RETURN, '\r');
     EXPECT_EQ(0, headless::WaitExit());
+    std::ifstream saved(Dir() / "page05.qpg", std::ios::binary), shipped(fs::path(QUILLON_SOURCE_DIR) / "resources/pages/page05.qpg", std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(shipped), {}), std::string(std::istreambuf_iterator<char>(saved), {}));
 }
 
 // Many panel pixels in the middle of the screen: a message box or the dialog.
