@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <windows.h>
 #include <mmsystem.h>
 
 #include "app/app.h"

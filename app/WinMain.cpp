@@ -1,10 +1,13 @@
 // Start-up, the main window with its message dispatch, the screen modes
 // from the intro to the colouring screen, and the shutdown.
+#include <string.h>
+
 #include "app/app.h"
 #include "controls/controls.h"
 #include "music/music.h"
 #include "page/page.h"
 #include "paint/paint.h"
+#include "print/print.h"
 #include "screens/dialogs.h"
 #include "screens/screens.h"
 
@@ -26,6 +29,11 @@ static const char szClassName[] = "QUILLONWIN";
 #define RESSTRING_CHARS 512
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
+    char szInstanceName[64];
+    strcpy(szInstanceName, szClassName);
+    strcat(szInstanceName, "S");
+    strcat(szInstanceName, "-7c41e2d9-35ab-4f60-b1c8-9e2a57d3f046");
+    if (!InstanceGuard.IsFirstInstance(szInstanceName)) return 0;  // the running copy is in front now
     RegisterMainClass(hInstance);
     if (!InitInstance(hInstance, nCmdShow)) return 0;
     MidiManager.InitializeFileNames(MusicFiles, hwndMain);
@@ -55,7 +63,9 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
     HWND hwnd = CreateWindowExA(0, szClassName, "Quillon", WS_POPUP, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, nullptr,
                                 nullptr, hInstance, nullptr);
     if (!hwnd) return FALSE;
+    hwndShared = hwnd;
     hwndMain = hwnd;
+    SetFullScreenMode();
     SetNoMemoryHandler(NoMemoryPrompt);
     if (!AllocPageBuffers()) return FALSE;
     InitControlLists();
@@ -100,19 +110,22 @@ LRESULT Shutdown(HWND hwnd) {
     DeleteBitmaps(hbmSwatch);
     DeleteBitmaps(hbmGroup);
     FreePageBuffers();  // a later DrawPage draws nothing
+    RestoreScreenMode();
     PostQuitMessage(0);
     return 0;
 }
 
 static void PaintColouringScreen(HWND hwnd, HDC hdc) {
     DestroyOkButton();
-    EnableWindow(hwndMain, FALSE);
+    BOOL bWasDisabled = EnableWindow(hwndMain, FALSE);
     OFFSCREEN_BUFFER buffer(hdc, SCREEN_WIDTH, SCREEN_HEIGHT);
     DrawBorder(buffer.Dc());
     DrawPage(buffer.Dc());
     DrawTitle(buffer.Dc());
     buffer.CopyTo(hdc, 0, 0);
-    EnableWindow(hwndMain, TRUE);
+    // A paint inside a dialog's loop or a print leaves the window as they
+    // disabled it: enabled, its keys would reach it there.
+    if (!bWasDisabled || !bInputBlocked) EnableWindow(hwndMain, TRUE);
     DiscardQueuedInput(hwndMain);
     SetFocus(hwnd);
 }
@@ -164,6 +177,7 @@ static LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case ID_PRINT:
+        PrintPage(hwnd);
         SetFocus(hwnd);
         return 1;
     case ID_CLEAR:

@@ -49,6 +49,27 @@ LPSTR ResString(UINT id, int nSlot);
 
 LRESULT Shutdown(HWND hwnd);
 
+// The single-instance guard: one global object, alive from before WinMain to
+// after it, so that a first copy keeps its named mutex for its whole run.
+class INSTANCE_GUARD {
+public:
+    virtual ~INSTANCE_GUARD();
+    // TRUE when no other copy runs; otherwise brings that copy to the front.
+    BOOL IsFirstInstance(LPCSTR lpszName);
+
+private:
+    HANDLE hMutex = NULL;
+};
+extern INSTANCE_GUARD InstanceGuard;
+
+// The running copy's main window, in the data section all copies share.
+extern HWND hwndShared;
+
+// Switches the display to 800 x 600 at 32 bits for the main window: TRUE when
+// set. RestoreScreenMode puts the previous mode back (returns 0).
+BOOL SetFullScreenMode();
+LRESULT RestoreScreenMode();
+
 // Developer log (log.txt), a build option; 1 when written or logging is off.
 int LogMessage(const char* lpszFormat, ...);
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <windows.h>
 #include <mmsystem.h>
 
 #include "paint/paint.h"

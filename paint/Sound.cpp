@@ -1,4 +1,5 @@
 // Sound effects: the WAVE resources, located and locked once, played from memory.
+#include <windows.h>
 #include <mmsystem.h>
 
 #include "paint/paint.h"

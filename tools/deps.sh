@@ -7,13 +7,22 @@ packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
-  xvfb xauth xdotool x11-apps
+  libcups2-dev cups cups-client cups-filters libcairo2-dev poppler-utils xdg-user-dirs
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
+  python3-pil python3-cairo python3-mido fluidsynth
+  desktop-file-utils appstream dpkg-dev file
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 imagemagick
 )
 
+# One query for all of them: the play command runs this on every start.
+declare -A installed=()
+while read -r state name; do
+  [ "$state" = ii ] && installed[$name]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2> /dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

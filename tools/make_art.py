@@ -2,10 +2,11 @@
 """Writes every picture, sound, page and the song into resources/, and the
 resource script that names them. Run from anywhere:
 
-    /usr/bin/python3 tools/make_art.py
+    /usr/bin/python3 tools/make_art.py [FOLDER]
 
-The output is the same byte for byte on every run (fixed seeds, no dates),
-so the committed files only change when the drawings do."""
+FOLDER is resources/ unless given (tests/art writes into a temporary one and
+compares). The output is the same byte for byte on every run (fixed seeds,
+no dates), so the committed files only change when the drawings do."""
 
 import io
 import os
@@ -18,7 +19,8 @@ from PIL import ImageChops  # noqa: E402
 from art import bmpio, buttons, dialogs, frame, intro, music, pages, sounds, titles  # noqa: E402
 from art.palette import COLOR_TABLE  # noqa: E402
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+ROOT = (sys.argv[1] if len(sys.argv) > 1 else
+        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources"))
 
 STRINGS = [
     (1, "Start Up"),
@@ -27,6 +29,9 @@ STRINGS = [
     (7, "This is not a Quillon page."),
     (8, "The file %s is missing."),
     (9, "All of the Quillon pages are missing or damaged. The program is unusable."),
+    # Written as the resource script takes them: \n a new line, "" a quote.
+    (10, 'The page was not printed. %s\\n\\nCheck the printer and print again, '
+         'or choose ""Save as PDF"" in the print window.'),
 ]
 
 
@@ -136,28 +141,39 @@ def main():
     rc.add("EditCursor", "CURSOR", "cursors/EditCursor.cur")
     bmpio.write_ico(intro.icon_images(), out("icons", "ZebIcon.ico"))
     rc.add("ZebIcon", "ICON", "icons/ZebIcon.ico")
+    # The same drawing for the desktop menu, laid out as the icon theme is.
+    for size in (16, 32, 48, 64, 128, 256):
+        intro.desktop_icon_png(size).save(
+            out("icons", "hicolor", f"{size}x{size}", "apps", "quillon.png"))
+    intro.write_desktop_icon_svg(
+        out("icons", "hicolor", "scalable", "apps", "quillon.svg"))
 
     rc.comment("Sounds: 1..34 start a fill, 35 and 36 loop during fill and "
                "clear, 37 wipes, 38 clicks")
-    for sid, fname, bits, samples in sounds.all_sounds():
+    levels = []
+    for sid, fname, samples in sounds.all_sounds():
         rel = f"sounds/{fname}"
-        sounds.write_wave(samples, bits, out(rel))
+        levels.append(sounds.check_sound(fname, samples))
+        sounds.write_wave(samples, out(rel))
         rc.add(sid, "WAVE", rel)
+    print(f"sounds: RMS {min(lv for lv, _ in levels):.2f} to {max(lv for lv, _ in levels):.2f} dBFS, "
+          f"peaks {min(pk for _, pk in levels):.1f} to {max(pk for _, pk in levels):.1f} dBFS")
 
     rc.write()
 
     # Pages and the song are files beside the program, not resources.
     for fname, _, title, draw in pages.PAGES:
         paper = pages.build_page(draw)
-        sizes = pages.check_page(fname, ImageChops.invert(paper))
+        count, smallest, narrowest = pages.check_page(fname, ImageChops.invert(paper))
         bmpio.write_page(paper, out("pages", fname))
-        print(f"{fname}: {title!r}, {len(sizes)} regions")
+        print(f"{fname}: {title!r}, {count} regions, smallest {smallest} px, "
+              f"narrowest {narrowest} px across")
     song = music.build_song()
     buf = io.BytesIO()
     song.save(file=buf)
     data = buf.getvalue()
     seconds = music.check_song(data)
-    if not 60 <= seconds <= 120:
+    if not 120 <= seconds <= 180:
         raise SystemExit(f"song lasts {seconds:.1f} s")
     with open(out("music", "quillon.mid"), "wb") as f:
         f.write(data)

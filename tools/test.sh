@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quillon and runs every test: the plain
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the music tests under ThreadSanitizer, and the fuzzers for a short while.
+# build, the Release build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the music tests under ThreadSanitizer, and the
+# fuzzers for a short while.
 # Starts a private X server for the tests that need a real window.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,6 +71,13 @@ if build plain "$here/build"; then
   run_suite "plain" "$here/build"
 else
   status=1; summary+=("plain: build failed")
+fi
+
+# Release, as the play command and the package build it: -O3 brings warnings of its own.
+if build release "$here/build-release" -DCMAKE_BUILD_TYPE=Release; then
+  run_suite "release" "$here/build-release"
+else
+  status=1; summary+=("release: build failed")
 fi
 
 if build "address,undefined" "$here/build-asan" -DQUILLON_SANITIZE=address,undefined; then

@@ -83,6 +83,20 @@ public:
     // Brings the window to the front and restores it if minimised.
     virtual void Raise() = 0;
 
+    // Gives the 800 x 600 screen the whole display, as if the display ran
+    // at width x height with bitsPerPixel; false when the display (or the
+    // user's setting) refuses, and nothing changed. RestoreDisplayMode puts
+    // back what was there before; it may be called from a crash signal's
+    // handler, as a last effort.
+    virtual bool SetDisplayMode(int width, int height, int bitsPerPixel) {
+        (void)width, (void)height, (void)bitsPerPixel;
+        return false;
+    }
+    virtual void RestoreDisplayMode() {}
+
+    // The title and icon that a task bar or window list shows for the window.
+    virtual void SetTitleAndIcon(const std::string& title, const CursorImage* icon) { (void)title, (void)icon; }
+
     // Opens the one audio stream; false when there is no audio device (the
     // program then runs silent). Returns the sample rate through rate.
     virtual bool OpenAudio(AudioRender render, void* context, int& rate) = 0;

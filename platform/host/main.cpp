@@ -1,15 +1,29 @@
-// The process entry: picks the host and hands over to the program's WinMain.
+// The process entry: picks the host, changes into the folder to play in and
+// hands over to the program's WinMain.
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
+#include "host/play_folder.h"
 #include "host/sdl/sdl_host.h"
+#include "kernel/shared_data.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
+    // The one setting of the host: how the screen meets the display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--screen=", 9) == 0) {
+            setenv("QUILLON_SCREEN", argv[i] + 9, 1);
+        } else {
+            std::fprintf(stderr, "Usage: quillon [--screen=full|switch|window]\n");
+            return 2;
+        }
+    }
+    plat::ShareDataSection();
     if (!host::HeadlessRequested()) {
         std::string why;
         if (!host::DisplayAvailable(why)) {
@@ -23,6 +37,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         host::Install(sdl);
+    }
+    std::string why;
+    if (!host::EnterPlayFolder(why)) {
+        std::string text = "Quillon cannot keep the pages in its folder: " + why +
+                           ".\n\nThe child can colour, but the pages will not be kept.";
+        MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }

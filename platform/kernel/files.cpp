@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kernel/errors.h"
+#include "kernel/mutex.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     return TRUE;
 }
 
-BOOL WINAPI CloseHandle(HANDLE hObject) { return closeFile(valueOf(hObject)); }
+BOOL WINAPI CloseHandle(HANDLE hObject) { return plat::CloseMutex(hObject) || closeFile(valueOf(hObject)); }
 
 // ---- Naming files ----
 

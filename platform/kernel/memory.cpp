@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include "kernel/handles.h"
+#include "kernel/memory.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ HGLOBAL newMoveableHandle(void* data) {
     return h;
 }
 
+std::atomic<plat::AllocationGate> allocationGate{nullptr};
+
 HGLOBAL invalidHandle() {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -62,9 +66,13 @@ HGLOBAL invalidHandle() {
 
 }  // namespace
 
+void plat::SetAllocationGate(AllocationGate gate) { allocationGate.store(gate); }
+
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, size_t dwBytes) {
     size_t n = dwBytes ? dwBytes : 1;  // a zero-sized block still gets an address of its own
-    void* data = (uFlags & GMEM_ZEROINIT) ? std::calloc(1, n) : std::malloc(n);
+    const plat::AllocationGate gate = allocationGate.load();
+    void* data = nullptr;
+    if (!gate || gate(dwBytes)) data = (uFlags & GMEM_ZEROINIT) ? std::calloc(1, n) : std::malloc(n);
     if (data) {
         Blocks& b = blocks();
         std::lock_guard<std::mutex> guard(b.lock);

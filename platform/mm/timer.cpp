@@ -3,12 +3,13 @@
 // its pace for hours.
 #include <mmsystem.h>
 
+#include "mm/timer_pace.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -87,19 +88,12 @@ void RunTimer(std::shared_ptr<Timer> timer) {
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
     currentTimer = timer.get();
     const int64_t periodNs = int64_t(timer->delayMs) * 1000000;
-    // Behind by more than this (a stalled machine), the missed periods are given up.
-    const int64_t giveUpNs = std::max<int64_t>(100000000, periodNs);
-    int64_t deadline = MonotonicNs() + periodNs;  // the grid: start + n periods
-    int64_t wake = deadline;
-    while (SleepUntil(*timer, wake)) {
+    mm::TimerPace pace{MonotonicNs() + periodNs, 0};
+    pace.wakeNs = pace.deadlineNs;
+    while (SleepUntil(*timer, pace.wakeNs)) {
         timer->callback(timer->id, 0, timer->user, 0, 0);
         if (!timer->periodic) break;
-        deadline += periodNs;
-        int64_t now = MonotonicNs();
-        if (now - deadline > giveUpNs) deadline += (now - deadline) / periodNs * periodNs;
-        // A late timer catches up at twice its pace rather than in a burst,
-        // so over minutes it makes exactly one call per period.
-        wake = std::max(deadline, now + periodNs / 2);
+        pace = mm::NextTimerWake(pace.deadlineNs, MonotonicNs(), periodNs);
     }
     currentTimer = nullptr;
     {

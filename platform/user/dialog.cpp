@@ -2,6 +2,7 @@
 // its keyboard handling, the modal loop, the dialog helper functions.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "user/user_internal.h"
@@ -106,7 +107,11 @@ void CreateItem(TemplateReader& in, HWND dialog, HINSTANCE instance, HFONT font)
     WORD classOrdinal, titleOrdinal;
     std::string className = in.StringOrOrdinal(classOrdinal);
     std::string title = in.StringOrOrdinal(titleOrdinal);
-    if (titleOrdinal) title = "#" + std::to_string(titleOrdinal);  // a resource named by number
+    if (titleOrdinal) {  // a resource named by number: "#<number>"
+        char name[8];
+        std::snprintf(name, sizeof name, "#%u", static_cast<unsigned>(titleOrdinal));
+        title = name;
+    }
     // Creation data: a first word that is not zero is its size in bytes,
     // that word included; the control gets a pointer to it.
     const void* creationData = in.Here();

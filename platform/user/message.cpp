@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "gdi/gdi_internal.h"
+#include "user/peers.h"
 #include "user/user_internal.h"
 
 namespace user {
@@ -346,6 +347,7 @@ using namespace user;
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT first, UINT last, UINT flags) {
     if (!msg || !IsValidFilter(filter)) return FALSE;
     EnsureUiThread();
+    RunPeerRequests();
     Clock::time_point now = Clock::now();
     if (now - lastPoll >= kPollInterval) {
         PollHost(now);
@@ -358,6 +360,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
     if (!msg || !IsValidFilter(filter)) return -1;
     EnsureUiThread();
     while (true) {
+        RunPeerRequests();
         Clock::time_point now = Clock::now();
         PollHost(now);
         if (FetchMessage(*msg, filter, first, last, true, now)) return msg->message == WM_QUIT ? FALSE : TRUE;

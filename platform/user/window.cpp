@@ -9,6 +9,7 @@
 #include <map>
 
 #include "kernel/handles.h"
+#include "user/peers.h"
 #include "user/user_internal.h"
 
 namespace user {
@@ -111,6 +112,23 @@ void UpdateAppActive() {
     if (active == appActive) return;
     appActive = active;
     for (HWND top : std::vector<HWND>(topLevels)) Send(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+// A task bar or window list shows an unowned window by its title and class icon.
+void ShowTitleAndIcon(const Window& w) {
+    host::CursorImage icon;
+    const uint32_t* argb = nullptr;
+    if (IconPicture(w.cls->icon, icon.width, icon.height, argb))
+        icon.argb.assign(argb, argb + static_cast<size_t>(icon.width) * icon.height);
+    host::Current().SetTitleAndIcon(w.text, icon.argb.empty() ? nullptr : &icon);
+}
+
+// A call on a window this process does not know goes to the copy that owns it.
+BOOL OnPeerWindow(PeerCall call, HWND hwnd, int arg = 0) {
+    int result = 0;
+    if (hwnd && CallPeerWindow(call, hwnd, arg, result)) return result;
+    SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+    return FALSE;
 }
 
 bool CanActivate(HWND hwnd) {
@@ -283,6 +301,7 @@ void RegisterBuiltinClasses() {
     };
     add("button", ButtonProc, false);
     add("static", StaticProc, true);
+    add("edit", EditProc, false);
     add(kDialogClass, DialogProc, false);
 }
 
@@ -351,6 +370,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     } else {
         topLevels.insert(topLevels.begin(), hwnd);
         creationOrder.push_back(hwnd);
+        OpenPeerChannel();  // another copy may now be handed this window
+        if (hwnd == MainWindow()) ShowTitleAndIcon(*w);
     }
 
     CREATESTRUCTA cs{};
@@ -474,7 +495,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     WindowPtr w = Get(hwnd);
-    if (!w) return FALSE;
+    if (!w) return OnPeerWindow(PeerCall::ShowWindow, hwnd, cmd);
     BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     if (cmd == SW_HIDE) {
         if (wasVisible) {
@@ -518,7 +539,8 @@ BOOL WINAPI IsWindowVisible(HWND hwnd) {
 
 BOOL WINAPI IsIconic(HWND hwnd) {
     WindowPtr w = Get(hwnd);
-    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+    if (!w) return OnPeerWindow(PeerCall::IsIconic, hwnd);
+    return (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
 HWND WINAPI GetParent(HWND hwnd) {
@@ -529,7 +551,7 @@ HWND WINAPI GetParent(HWND hwnd) {
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     HWND top = TopLevelOf(hwnd);
-    if (!top) return FALSE;
+    if (!top) return OnPeerWindow(PeerCall::SetForegroundWindow, hwnd);
     Activate(top);
     host::Current().Raise();
     return activeWindow == top ? TRUE : FALSE;
@@ -616,7 +638,7 @@ int WINAPI GetSystemMetrics(int index) {
 
 BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     WindowPtr w = Get(hwnd);
-    if (!w) return FALSE;
+    if (!w) return OnPeerWindow(PeerCall::EnableWindow, hwnd, enable ? TRUE : FALSE);
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
     if (enable && wasDisabled) {
         w->style &= ~WS_DISABLED;

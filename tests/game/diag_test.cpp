@@ -1,6 +1,8 @@
 // The developer log (built here with logging on) and the assertion box.
 #include <gtest/gtest.h>
 
+#include <mmsystem.h>
+
 #include <fstream>
 #include <string>
 
@@ -34,25 +36,39 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 
 namespace {
 
-// The line after its "<number>:  " time stamp; "" when it has none.
-std::string WithoutTimeStamp(const std::string& line) {
+// A log line split at its "<number>:  " time stamp; false when it has none.
+bool SplitTimeStamp(const std::string& line, long& nStamp, std::string& text) {
     size_t i = line[0] == '-' ? 1 : 0, digits = i;
     while (i < line.size() && isdigit((unsigned char)line[i])) ++i;
-    if (i == digits || line.compare(i, 3, ":  ") != 0) return "";
-    return line.substr(i + 3);
+    if (i == digits || line.compare(i, 3, ":  ") != 0) return false;
+    nStamp = std::stol(line.substr(0, i));
+    text = line.substr(i + 3);
+    return true;
 }
+
+// The stamp as the log writes it: the multimedia clock in tenths of a second.
+long Tenths() { return (LONG)timeGetTime() / 100; }
 
 TEST(Log, LinesAreAppendedWithATimeStamp) {
     TempDir dir;
+    const long nBefore = Tenths();
     EXPECT_EQ(LogMessage("WM_ACTIVATEAPP HWnd %i", 42), 1);
     EXPECT_EQ(LogMessage("MidiManager.InitializedMIDI();"), 1);
+    const long nAfter = Tenths();
     std::ifstream in("log.txt");
     std::string a, b, c;
     ASSERT_TRUE(std::getline(in, a));
     ASSERT_TRUE(std::getline(in, b));
     EXPECT_FALSE(std::getline(in, c));
-    EXPECT_EQ(WithoutTimeStamp(a), "WM_ACTIVATEAPP HWnd 42");
-    EXPECT_EQ(WithoutTimeStamp(b), "MidiManager.InitializedMIDI();");
+    long nStampA = 0, nStampB = 0;
+    std::string textA, textB;
+    ASSERT_TRUE(SplitTimeStamp(a, nStampA, textA)) << a;
+    ASSERT_TRUE(SplitTimeStamp(b, nStampB, textB)) << b;
+    EXPECT_EQ(textA, "WM_ACTIVATEAPP HWnd 42");
+    EXPECT_EQ(textB, "MidiManager.InitializedMIDI();");
+    EXPECT_GE(nStampA, nBefore);
+    EXPECT_LE(nStampA, nStampB);
+    EXPECT_LE(nStampB, nAfter);
 }
 
 TEST(Log, UnwritableLogIsDropped) {

@@ -70,9 +70,11 @@ TEST_F(PageStore, MonoPageLoadsAsPaperAndLineArtAndSavesAsEightBit) {
     EXPECT_TRUE(stubs::messageBoxes.empty());
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) ASSERT_EQ(At(x, y), Paper(x, y) ? 225 : 0) << x << "," << y;
-    // The top-left pixel is the first byte of the last buffer row.
-    EXPECT_EQ(&lpDib[459 * 660], &lpDib[(kHeight - 1 - 0) * kWidth + 0]);
+    // The top-left pixel is the first byte of the last buffer row, the
+    // bottom-left one the first byte (the two differ in this drawing).
+    ASSERT_NE(Paper(0, 0), Paper(0, 459));
     EXPECT_EQ(lpDib[459 * 660], Paper(0, 0) ? 225 : 0);
+    EXPECT_EQ(lpDib[0], Paper(0, 459) ? 225 : 0);
 
     ASSERT_EQ(SavePage("page05.qpg"), 1);
     std::vector<uint8_t> saved = ReadFile("page05.qpg");

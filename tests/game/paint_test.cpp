@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -27,7 +28,8 @@ struct SoundCall {
 std::vector<SoundCall> sounds;
 
 struct Frame {
-    DWORD tick;
+    DWORD tick;      // the animation's own tick for this frame
+    BOOL loopSound;  // the looping sound runs
     long nodesFreed;
     LONG x, y;  // the point processed last
 };
@@ -63,7 +65,7 @@ void operator delete(void* p, std::size_t n) noexcept {
 void operator delete(void* p) noexcept { std::free(p); }
 
 int RedrawPage() {
-    frames.push_back({GetTickCount(), nodesFreed, lastFreed.x, lastFreed.y});
+    frames.push_back({dwTickNow, bLoopSound, nodesFreed, lastFreed.x, lastFreed.y});
     if (onRedraw) onRedraw();
     return 1;
 }
@@ -167,6 +169,59 @@ TEST_F(Colouring, BlankPageFillsInOneHundredAndTwentyOneFramesAndAFinalOne) {
     for (int i = 0; i < PAGE_BYTES; ++i) ASSERT_EQ(page[i], 29);
 }
 
+// The neighbours of a point are queued above, below, left, right. A 77 x 26
+// box filled from its far corner drains through a one-pixel neck into a
+// junction with three one-pixel arms; the first frame (point 2501) comes
+// 497 points after the junction, when the arms queued first and second
+// reach one pixel further than the third, and the point processed last lies
+// on the second. Turned four ways, the neck comes from each side in turn.
+TEST_F(Colouring, FirstFrameShowsTheNeighbourOrder) {
+    struct Dir {
+        int dx, dy;
+        const char* name;
+    };
+    const Dir order[] = {{0, -1, "above"}, {0, 1, "below"}, {-1, 0, "left"}, {1, 0, "right"}};
+    constexpr int kBoxW = 77, kBoxH = 26, kCx = 330, kCy = 230;
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn);
+        // Local (u, v) with the neck along -u, turned by `turn` quarters.
+        auto at = [&](int u, int v) -> BYTE& {
+            for (int i = 0; i < turn; ++i) std::swap(u, v), u = -u;
+            return Px(kCx + u, kCy + v);
+        };
+        auto dirOf = [&](int u, int v) {
+            for (int i = 0; i < turn; ++i) std::swap(u, v), u = -u;
+            for (int i = 0; i < 4; ++i)
+                if (order[i].dx == u && order[i].dy == v) return i;
+            return -1;
+        };
+        memset(page, PIXEL_LINE_ART, sizeof page);
+        for (int v = -(kBoxH - 1); v <= 0; ++v)
+            for (int u = -(kBoxW + 1); u <= -2; ++u) at(u, v) = PIXEL_PAPER;
+        at(-1, 0) = at(0, 0) = PIXEL_PAPER;  // the neck and the junction
+        for (int k = 1; k <= 200; ++k) at(0, -k) = at(0, k) = at(k, 0) = PIXEL_PAPER;
+        int arms[3] = {dirOf(0, -1), dirOf(0, 1), dirOf(1, 0)};
+        std::sort(arms, arms + 3);  // the order they are queued in
+        int reach[4] = {};
+        onRedraw = [&] {
+            if (frames.size() > 1) return;
+            for (int d : arms)
+                while (Px(kCx + order[d].dx * (reach[d] + 1), kCy + order[d].dy * (reach[d] + 1)) == 29) ++reach[d];
+        };
+        frames.clear();
+        int su = -(kBoxW + 1), sv = -(kBoxH - 1);  // the box's far corner
+        for (int i = 0; i < turn; ++i) std::swap(su, sv), su = -su;
+        FillRegion(kCx + su, kCy + sv, 29);
+        ASSERT_GE(frames.size(), 2u);
+        // 497 = 3 x 165 + 2 arm points processed: 167, 167 and 166 painted.
+        EXPECT_EQ(reach[arms[0]], 167) << order[arms[0]].name;
+        EXPECT_EQ(reach[arms[1]], 167) << order[arms[1]].name;
+        EXPECT_EQ(reach[arms[2]], 166) << order[arms[2]].name;
+        EXPECT_EQ(frames[0].x, kCx + order[arms[1]].dx * 166);
+        EXPECT_EQ(frames[0].y, kCy + order[arms[1]].dy * 166);
+    }
+}
+
 TEST_F(Colouring, LoopSoundTakesOverAfterFourHundredAndFiftyMilliseconds) {
     onRedraw = [] { usleep(8000); };
     DWORD start = GetTickCount();
@@ -179,11 +234,13 @@ TEST_F(Colouring, LoopSoundTakesOverAfterFourHundredAndFiftyMilliseconds) {
     EXPECT_EQ(sounds[1].id, 35);
     EXPECT_GT(sounds[1].tick - start, 450u);
     EXPECT_EQ(sounds[2].kind, 's');
-    // It started at the first frame past the deadline.
+    // It started at the first frame whose tick is past the deadline.
     size_t loopFrame = 0;
-    while (frames[loopFrame].tick < sounds[1].tick) ++loopFrame;
+    while (loopFrame < frames.size() && !frames[loopFrame].loopSound) ++loopFrame;
     ASSERT_GT(loopFrame, 0u);
-    EXPECT_LE(frames[loopFrame - 1].tick - start, 450u);
+    ASSERT_LT(loopFrame, frames.size());
+    EXPECT_LE(frames[loopFrame - 1].tick, dwLoopDeadline);
+    EXPECT_GT(frames[loopFrame].tick, dwLoopDeadline);
 }
 
 TEST_F(Colouring, SmallRegionNeverLoopsHoweverSlow) {
@@ -377,10 +434,23 @@ TEST_F(Colouring, ClearCommandSoundsMarksTheFlagAndRefusesACleanPage) {
     EXPECT_EQ(bfhPage.bfReserved1, 1);
 }
 
+// A clear is usually over before 450 ms: then its start sound is left to
+// finish. On a machine slow enough to pass the deadline the loop takes over
+// and is stopped at the end.
 TEST_F(Colouring, ShortClearLeavesItsStartSoundToFinish) {
     OnClearCommand(hwndMain);
-    ASSERT_EQ(sounds.size(), 1u);  // a fast clear is over before 450 ms
+    ASSERT_GE(frames.size(), 2u);
+    const bool bPastDeadline = frames[frames.size() - 2].tick > dwLoopDeadline;
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds[0].kind, 'p');
     EXPECT_EQ(sounds[0].id, 37);
+    if (!bPastDeadline) {
+        EXPECT_EQ(sounds.size(), 1u);
+    } else {
+        ASSERT_EQ(sounds.size(), 3u);
+        EXPECT_EQ(sounds[1].kind, 'l');
+        EXPECT_EQ(sounds[2].kind, 's');
+    }
 }
 
 TEST_F(Colouring, NoFillOrSecondClearInsideAClear) {

@@ -11,8 +11,10 @@
 #include "page/page.h"
 #include "paint/paint.h"
 #include "platform/mm/record.h"
+#include "support/failing_memory.h"
 #include "support/page_files.h"
 #include "support/program_fixture.h"
+#include "tests/screens/bitmap_file.h"
 
 namespace fs = std::filesystem;
 using namespace pagefiles;
@@ -201,6 +203,124 @@ TEST_F(Program, PagesTurnBothWaysWithWrapAround) {
     EXPECT_EQ(nCurPage, 2);
 }
 
+// After each turn the screen shows the new page at (70, 70) in its own
+// colours, and its title strip at (330, 561).
+TEST_F(Program, EachTurnShowsTheNewPageAndItsTitle) {
+    CopyAllPages();
+    Start();
+    StartColouring();
+    const screens_test::Picture titles = screens_test::LoadPicture("Titles");
+    auto shown = [&](int nPage) {
+        EXPECT_EQ(nCurPage, nPage);
+        const std::vector<uint32_t> screen = headless::Screen();
+        int nDiffer = 0;
+        for (int y = 0; y < PAGE_HEIGHT; ++y)
+            for (int x = 0; x < PAGE_WIDTH; ++x) {
+                const RGBQUAD& q = bmiPage.bmiColors[PagePixel(x, y)];
+                const uint32_t want = uint32_t(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
+                nDiffer += screen[(70 + y) * 800 + 70 + x] != want;
+            }
+        EXPECT_EQ(nDiffer, 0) << "page pixels not as loaded";
+        int nTitleDiffer = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 140; ++x)
+                nTitleDiffer += screen[(561 + y) * 800 + 330 + x] != titles.At(x, 10 * TitleRows[nPage] + y);
+        EXPECT_EQ(nTitleDiffer, 0) << "title strip";
+    };
+    const struct {
+        unsigned vk;
+        int nPage;
+    } turns[] = {{VK_UP, 5}, {VK_UP, 4}, {VK_DOWN, 5}, {VK_DOWN, 0}, {VK_DOWN, 1}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.vk == VK_UP ? "up" : "down");
+        headless::KeyDown(turn.vk);
+        ASSERT_TRUE(headless::WaitIdle());
+        shown(turn.nPage);
+    }
+}
+
+// A cleared page goes to its file marked clean (byte 6, the clear flag),
+// and when it is read again Clear has nothing to do.
+TEST_F(Program, ClearedPageIsSavedCleanAndStaysCleanWhenReadAgain) {
+    WriteFile((Dir() / "page05.qpg").string(), BuiltInColoursPage(true));
+    CopyPages({"page13.qpg"});
+    Start();
+    StartColouring();
+    headless::Click(70 + 120, 70 + 120);
+    ASSERT_TRUE(headless::WaitIdle());
+    headless::Type('C', 'c');
+    ASSERT_TRUE(headless::WaitIdle());
+    ASSERT_EQ(bfhPage.bfReserved1, 1);
+    headless::KeyDown(VK_DOWN);
+    ASSERT_TRUE(headless::WaitIdle());
+    ASSERT_EQ(nCurPage, 1);
+    const std::vector<uint8_t> saved = ReadFile((Dir() / "page05.qpg").string());
+    ASSERT_GT(saved.size(), 7u);
+    EXPECT_EQ(saved[6], 1);
+    EXPECT_EQ(saved[7], 0);
+
+    headless::KeyDown(VK_UP);
+    ASSERT_TRUE(headless::WaitIdle());
+    ASSERT_EQ(nCurPage, 0);
+    EXPECT_EQ(bfhPage.bfReserved1, 1);
+    mm::ClearRecords();
+    headless::Type('C', 'c');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_TRUE(StartedSounds().empty()) << "a clean page was cleared again";
+}
+
+// A repaint during a fill enables the main window again, so keys, a
+// command button, a click and a close request reach it while the fill
+// runs: none of them does anything then, the fill ends whole, and the
+// close request is honoured after it.
+TEST_F(Program, InputReachingTheWindowDuringAFillWaitsOrIsDropped) {
+    WriteFile((Dir() / "page05.qpg").string(), BuiltInColoursPage(true));
+    CopyPages({"page13.qpg"});
+    Start();
+    StartColouring();
+    const std::atomic_ref<BOOL> animating(bAnimating);
+    headless::Click(70 + 400, 70 + 300);  // the big region: over 120 frames
+    while (!animating.load()) {
+    }
+    // The repaint ends by throwing away queued input and taking the focus
+    // (the disabled window had lost it): input sent after that arrives.
+    PostMessageA(hwndMain, WM_PAINT, 0, 0);
+    while (animating.load() && GetFocus() != hwndMain) {
+    }
+    headless::KeyDown(VK_DOWN);
+    headless::Type('C', 'c');
+    headless::Type('I', 'i');
+    const BUTTONDEF& down = CmdButtons[6];
+    headless::Click(down.x + down.cx / 2, down.y + down.cy / 2);
+    headless::Click(70 + 120, 70 + 120);  // inside the box
+    headless::MouseMove(20, 300);
+    headless::RequestClose();
+    ASSERT_TRUE(animating.load()) << "the fill ended before the input came";
+    // The pointer moves leave the wait cursor chosen for as long as the fill runs.
+    const std::atomic_ref<HCURSOR> chosen(hcurCurrent);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const HCURSOR hcur = chosen.load();
+        if (!animating.load()) break;
+        ASSERT_EQ(hcur, hcurWait);
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the fill never ended";
+    }
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(nCurPage, 0);
+    EXPECT_EQ(bfhPage.bfReserved1, 0);
+    EXPECT_EQ(PagePixel(120, 120), PIXEL_PAPER);
+    int nUnfilled = 0;
+    for (int y = 0; y < PAGE_HEIGHT; ++y)
+        for (int x = 0; x < PAGE_WIDTH; ++x)
+            nUnfilled += PagePixel(x, y) == PIXEL_PAPER && (x < 99 || x > 150 || y < 99 || y > 150);
+    EXPECT_EQ(nUnfilled, 0);
+    // The farewell screen is up, over the main window; Enter ends the game.
+    EXPECT_EQ(headless::WaitExit(0), -1);
+    EXPECT_NE(GetActiveWindow(), hwndMain);
+    headless::Type(VK_RETURN, '\r');
+    EXPECT_EQ(headless::WaitExit(), 0);
+}
+
 TEST_F(Program, MissingFirstPagesAreReportedThenSkipped) {
     CopyPages({"page26.qpg", "page44.qpg"});
     Start();
@@ -217,6 +337,30 @@ TEST_F(Program, NoReadablePageEndsTheProgram) {
     headless::Type(VK_RETURN, '\r');
     for (int i = 0; i < 7; ++i) AnswerMessageBox();  // six missing files, then the final message
     EXPECT_EQ(headless::WaitExit(), 0);
+}
+
+// No memory for the page: the shortage prompt (Retry tries again, Cancel
+// gives up), the assertion box naming the block, and start-up ends.
+TEST_F(Program, NoMemoryForThePageEndsStartUp) {
+    failing_memory::FailAllocations(0, 1000, PAGE_BYTES);
+    Start();
+    auto caption = [] {
+        char szCaption[64] = "";
+        GetWindowTextA(GetActiveWindow(), szCaption, sizeof szCaption);
+        return std::string(szCaption);
+    };
+    EXPECT_EQ(caption(), "Error");
+    headless::Type(VK_RETURN, '\r');  // Retry
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(caption(), "Error");
+    EXPECT_EQ(failing_memory::Refused(), 2);
+    headless::Type(VK_ESCAPE, 27);  // Cancel
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(caption(), "ASSERTION FAILURE");
+    headless::Type(VK_RETURN, '\r');  // OK: go on, without the page
+    EXPECT_EQ(headless::WaitExit(), 0);
+    EXPECT_EQ(failing_memory::Refused(), 2);
+    failing_memory::StopFailingAllocations();
 }
 
 TEST_F(Program, QuitSavesThePageBeforeTheFarewell) {

@@ -204,8 +204,9 @@ TEST(Reader, LoadsTheShippedSong) {
     memset(&file, 0, sizeof file);
     ASSERT_EQ(LoadMidiFile(QUILLON_SOURCE_DIR "/resources/music/quillon.mid", &file), nullptr);
     EXPECT_EQ(file.wFormat, 1);
-    EXPECT_EQ(file.nTracks, 7);
+    EXPECT_EQ(file.nTracks, 10);
     EXPECT_EQ(file.nDivision, 480);
+    EXPECT_EQ(file.nSongTicks, 66 * 4 * 480);
     FreeMidiFile(&file);
 }
 

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 using namespace musictest;
@@ -80,10 +83,10 @@ TEST_F(Periods, ZeroDeltaEventsGoOutInTheFirstPeriod) {
 
 TEST_F(Periods, QuarterNoteAtDivision96IsDueAfterHalfASecond) {
     Load(Smf(0, 96, {B({0x60, 0x90, 0x3C, 0x40}) + kEnd}));
-    // 0.192 ticks a period: the first period loads the wait, 500 more use it up.
-    int n = PeriodOfFirstMessage(1000);
-    EXPECT_GE(n, 500);
-    EXPECT_LE(n, 502);
+    // 0.192 ticks a period: the first period loads the wait unshortened, 500
+    // more use it up, so the note goes out in period 501 (500 would mean the
+    // first period had shortened it already).
+    EXPECT_EQ(PeriodOfFirstMessage(1000), 501);
     EXPECT_NEAR(file.fPosition, 96.0, 0.5);
 }
 
@@ -128,10 +131,8 @@ TEST_F(Periods, DivisionZeroStandsStill) {
 
 TEST_F(Periods, TempoZeroKeepsTheTempoBefore) {
     Load(Smf(0, 96, {B({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x60, 0x90, 0x3C, 0x40}) + kEnd}));
-    int n = PeriodOfFirstMessage(1000);
+    EXPECT_EQ(PeriodOfFirstMessage(1000), 501);
     EXPECT_EQ(file.dwTempo, 500000);
-    EXPECT_GE(n, 500);
-    EXPECT_LE(n, 502);
 }
 
 // Where the reader's walk and the sequencer's decoding part ways, the track
@@ -153,6 +154,33 @@ TEST_F(Periods, TracksEndWithinTheirBytesWhereTheDecodingsDiffer) {
         EXPECT_TRUE(file.lpTracks[0].bEnded);
         EXPECT_LE(file.lpTracks[0].lpPos, file.lpTracks[0].lpData + file.lpTracks[0].dwLength);
     }
+}
+
+// The song the game ships, played to its end: one steady tempo throughout,
+// the end after its 66 bars at 112 beats a minute (141.4 s at 1 ms a
+// period), every note it holds in the file sent, and every note it starts
+// released again, so that nothing hangs over into the repeat.
+TEST_F(Periods, TheShippedSongPlaysEveryNoteAndReleasesItBeforeTheEnd) {
+    std::ifstream in(QUILLON_SOURCE_DIR "/resources/music/quillon.mid", std::ios::binary);
+    Load(Bytes(std::istreambuf_iterator<char>(in), {}));
+    int periods = 0;
+    while (PlayMidiPeriod(&file) > 0 && periods < 200000) periods++;
+    // Waits end on whole periods, so the song may run a few tens of them long.
+    EXPECT_NEAR(periods, 126720 * 535714.0 / 480 / 1000, 70);
+    EXPECT_EQ(file.dwTempo, 535714u);
+    std::map<int, int> held;  // channel and note: note-ons less releases
+    int notes = 0;
+    for (DWORD m : Sent()) {
+        int status = m & 0xF0, key = (m & 0x0F) << 8 | (m >> 8 & 0x7F), velocity = m >> 16 & 0x7F;
+        if (status == 0x90 && velocity > 0) {
+            held[key]++;
+            notes++;
+        } else if (status == 0x80 || status == 0x90) {
+            held[key]--;
+        }
+    }
+    EXPECT_EQ(notes, 2120);
+    for (const auto& [key, count] : held) EXPECT_EQ(count, 0) << "channel " << (key >> 8) << ", note " << (key & 0x7F);
 }
 
 // The global song played through the real timer.
@@ -177,17 +205,19 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Playback, QuarterNoteThroughTheTimerComesCloseToHalfASecondAfterTheStart) {
+TEST_F(Playback, QuarterNoteThroughTheTimerComesHalfASecondAfterTheStartAtTheEarliest) {
     std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x60, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x2F, 0x00})}));
+    const int64_t nStart = mm::NowNs();
     MidiMessages.PlayMidiFile(song.c_str());
     ASSERT_TRUE(WaitForSent(2));
     std::vector<mm::MidiEvent> events = mm::MidiEvents();
     ASSERT_EQ(events[0].msg, 0x05C0u);
     ASSERT_EQ(events[1].msg, 0x403C90u);
-    double ms = (events[1].ns - events[0].ns) / 1e6;
-    // Late rather than early when the machine is busy: periods are skipped, never doubled.
-    EXPECT_GT(ms, 480.0);
-    EXPECT_LT(ms, 700.0);
+    // The note goes out in the timer's call 501, and a periodic timer makes
+    // its n-th call no sooner than n periods after it was set. A busy machine
+    // can make it later: the timer catches up on late periods, but gives them
+    // up after a long stall.
+    EXPECT_GE(events[1].ns - nStart, 501 * 1000000LL);
     EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
 }
 

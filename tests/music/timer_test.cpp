@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
+
+#include "mm/timer_pace.h"
 #include <chrono>
 #include <thread>
 
@@ -93,6 +96,54 @@ TEST(Timer, KillFromItsOwnCallbackStopsAfterItReturns) {
     ASSERT_NE(id, 0u);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(c.calls, 1);
+}
+
+// A periodic timer of 10 ms on a simulated clock: every call returns at
+// once except one, which stalls for stallMs. The times of the calls made
+// in the first totalMs.
+std::vector<int64_t> PacedCalls(int64_t stallAtCall, int64_t stallMs, int64_t totalMs) {
+    constexpr int64_t kMs = 1000000, kPeriod = 10 * kMs;
+    std::vector<int64_t> calls;
+    mm::TimerPace pace{kPeriod, kPeriod};
+    while (pace.wakeNs < totalMs * kMs) {
+        calls.push_back(pace.wakeNs);
+        const int64_t returned = pace.wakeNs + (int64_t(calls.size()) == stallAtCall ? stallMs * kMs : 0);
+        pace = mm::NextTimerWake(pace.deadlineNs, returned, kPeriod);
+    }
+    return calls;
+}
+
+TEST(TimerPace, KeepsToItsGridWhenOnTime) {
+    const std::vector<int64_t> calls = PacedCalls(-1, 0, 1000);
+    ASSERT_EQ(calls.size(), 99u);  // at 10, 20, ... 990 ms
+    for (size_t i = 0; i < calls.size(); i++) EXPECT_EQ(calls[i], int64_t(i + 1) * 10000000) << i;
+}
+
+TEST(TimerPace, ShortStallIsCaughtUpAtTwiceThePace) {
+    // Call 5 (at 50 ms) returns at 110 ms: the calls due at 60 .. 110 ms come
+    // every 5 ms until the grid is reached again, none lost, none in a burst.
+    const std::vector<int64_t> calls = PacedCalls(5, 60, 1000);
+    EXPECT_EQ(calls.size(), 99u);
+    const int64_t kMs = 1000000;
+    EXPECT_EQ(calls[5], 115 * kMs);
+    for (size_t i = 6; i < calls.size(); i++) {
+        EXPECT_GE(calls[i] - calls[i - 1], 5 * kMs) << i;
+        EXPECT_GE(calls[i], int64_t(i + 1) * 10 * kMs) << "early: " << i;
+    }
+    // Back on the grid after 12 catching-up calls.
+    EXPECT_EQ(calls[16], 170 * kMs);
+    EXPECT_EQ(calls[17], 180 * kMs);
+}
+
+TEST(TimerPace, LongStallGivesTheMissedPeriodsUp) {
+    // Call 5 (at 50 ms) returns at 1050 ms: the periods missed are dropped and
+    // the timer goes on from the grid point just passed, not with 100 calls to catch up.
+    const std::vector<int64_t> calls = PacedCalls(5, 1000, 2000);
+    const int64_t kMs = 1000000;
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(calls[5], 1055 * kMs);
+    EXPECT_EQ(calls[6], 1060 * kMs);
+    EXPECT_EQ(calls.size(), 5u + 95u);  // 1055, then 1060 .. 1990 ms
 }
 
 }  // namespace

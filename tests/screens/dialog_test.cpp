@@ -86,12 +86,28 @@ TEST_F(DialogProc, EveryDialogDrawsTransparentBlackText) {
 
 TEST_F(DialogProc, AboutEndsWithOkOrEscapeAndSetsItsFonts) {
     EXPECT_EQ(Send(AboutDlgProc, WM_INITDIALOG), 1);
+    struct Look {
+        int nId;
+        int nHeight;  // 8, 10 and 12 points
+        const char* lpszFace;
+    };
     std::vector<int> ids;
     for (const stubs::ItemMessage& m : stubs::itemMessages) {
         EXPECT_EQ(m.uMsg, UINT(WM_SETFONT));
-        EXPECT_NE(m.wParam, 0u);
         EXPECT_EQ(m.lParam, FALSE);
         ids.push_back(m.nId);
+        // The title in bold 10 points, the web address in bold 12, the rest in 8.
+        const Look look = m.nId == 2501 ? Look{m.nId, -13, "arial bold"}
+                          : m.nId == 2509 ? Look{m.nId, -16, "arial bold"}
+                                          : Look{m.nId, -11, "arial"};
+        const stubs::FontMade* pFont = nullptr;
+        for (const stubs::FontMade& f : stubs::Fonts())
+            if (reinterpret_cast<WPARAM>(f.hFont) == m.wParam)
+                pFont = &f;
+        ASSERT_NE(pFont, nullptr) << "control " << m.nId;
+        EXPECT_EQ(pFont->nHeight, look.nHeight) << "control " << m.nId;
+        EXPECT_EQ(pFont->nWeight, FW_DONTCARE) << "control " << m.nId;  // bold by its face alone
+        EXPECT_EQ(pFont->strFace, look.lpszFace) << "control " << m.nId;
     }
     // Every text line, but not the icon and the OK button.
     EXPECT_EQ(ids, (std::vector<int>{2501, 2502, 2503, 2519, 2520, 2521, 2510, 2509}));

@@ -20,8 +20,6 @@ namespace {
 
 using namespace screens_test;
 
-constexpr int kSwatchBitmapStart = 101;  // resource 100 + colour
-
 std::string SwatchPicture(int nColour) {
     char szName[16];
     std::snprintf(szName, sizeof szName, "swatch%03d", nColour);
@@ -92,6 +90,11 @@ protected:
         CopyAllPages();
         Start();
         ClickAt(Rect(CmdButtons[0]));
+    }
+    // Done on the Info dialog: back to the colouring screen.
+    void CloseInfo() {
+        ClickAt({298, 368, 208, 46});
+        EXPECT_EQ(bInputBlocked, 0);
     }
 };
 
@@ -174,7 +177,28 @@ TEST_F(Screens, OkOpensTheColouringScreen) {
         EXPECT_TRUE(ShowsPicture(screen, SwatchButtons[s].x, SwatchButtons[s].y,
                                  LoadPicture(SwatchPicture(29 + s)), 0, s == 0 ? 45 : 0, 45, 45))
             << "swatch " << s;
-    EXPECT_EQ(kSwatchBitmapStart + 28, 129);  // swatch 2008 shows bitmap 129: colour 29
+}
+
+// Each command button held down shows its pressed picture, and its own
+// picture again once the pointer lets go of it elsewhere (which runs nothing).
+TEST_F(Screens, CommandButtonsShowTheirPressedLookWhileHeld) {
+    StartOnColouring();
+    const char* const aPictures[] = {"QuitBtn", "PrintBtn", "ClearBtn", "InfoBtn", "UpBtn", "DownBtn"};
+    for (int i = 1; i < NUM_CMD_BUTTONS; i++) {
+        const BUTTONDEF& b = CmdButtons[i];
+        const std::string strName = aPictures[i - 1];
+        SCOPED_TRACE(strName);
+        const Area c = Centre(Rect(b));
+        headless::MouseDown(c.x, c.y);
+        ASSERT_TRUE(headless::WaitIdle());
+        EXPECT_TRUE(ShowsPicture(headless::Screen(), b.x, b.y, LoadPicture(strName + "Dn")));
+        headless::MouseUp(400, 300);
+        headless::MouseMove(410, 300);
+        ASSERT_TRUE(headless::WaitIdle());
+        EXPECT_TRUE(ShowsPicture(headless::Screen(), b.x, b.y, LoadPicture(strName)));
+    }
+    EXPECT_EQ(nCurPage, 0);
+    EXPECT_EQ(bInputBlocked, 0);
 }
 
 TEST_F(Screens, ChoosingColoursClicksAndMovesTheSelection) {
@@ -324,6 +348,7 @@ TEST_F(Screens, AboutShowsItsLinesOnThePanel) {
     ASSERT_TRUE(headless::WaitIdle());
     EXPECT_TRUE(ShowsPicture(headless::Screen(), 298, 368, LoadPicture("DoneBtnUp")));
     EXPECT_EQ(bInputBlocked, 1);
+    CloseInfo();
 }
 
 // The Printing Options dialog over a missing "printer.dta": OK on the intro
@@ -378,6 +403,7 @@ TEST_F(Screens, PrintingOptionsChoosesAndKeepsTheMethod) {
     EXPECT_EQ(nPrintOption, PRINT_ALT2);
     EXPECT_EQ(ReadFile(), (Bytes{2, 0, 0, 0}));
     EXPECT_TRUE(ShowsPicture(headless::Screen(), 298, 368, LoadPicture("DoneBtnUp")));
+    CloseInfo();
 }
 
 // The farewell screen covers the whole screen; Escape leaves it up, Enter

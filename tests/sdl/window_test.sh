@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'kill $pid 2> /dev/null; rm -rf "$work"' EXIT
 cp "$resources"/pages/*.qpg "$resources/music/quillon.mid" "$work/"
 cd "$work"
-SDL_AUDIODRIVER=dummy "$quillon" > "$work/out.log" 2>&1 &
+mkdir -m 700 "$work/runtime"  # a user of its own: no other copy of the game in sight
+XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$quillon" > "$work/out.log" 2>&1 &
 pid=$!
 
 win=""

@@ -220,13 +220,13 @@ def ending_screen():
         cr.set_source_rgb(*INK)
         cr.set_line_width(3)
         cr.stroke()
-    # the words
-    font(cr, 104)
+    # the words, with room between the tail of the "y" and the banner
+    font(cr, 96)
     text = "Goodbye!"
     total = text_width(cr, text)
     x = (800 - total) / 2
     for i, ch in enumerate(text):
-        cr.move_to(x, 140 + (4 if i % 2 else -4))
+        cr.move_to(x, 116 + (4 if i % 2 else -4))
         cr.text_path(ch)
         x += text_width(cr, ch)
     cr.set_line_join(cairo.LINE_JOIN_ROUND)
@@ -238,19 +238,19 @@ def ending_screen():
     cr.stroke()
     x = (800 - total) / 2
     for i, ch in enumerate(text):
-        cr.move_to(x, 140 + (4 if i % 2 else -4))
+        cr.move_to(x, 116 + (4 if i % 2 else -4))
         cr.text_path(ch)
         cr.set_source_rgb(*RAINBOW[i % len(RAINBOW)])
         cr.fill()
         x += text_width(cr, ch)
-    round_rect(cr, 230, 160, 340, 52, 26)
+    round_rect(cr, 230, 166, 340, 52, 26)
     cr.set_source_rgb(*TOMATO)
     cr.fill_preserve()
     cr.set_source_rgb(*INK)
     cr.set_line_width(3)
     cr.stroke()
-    centred_text(cr, "See you soon!", 400, 197, 34, WHITE, INK, 5)
-    for cx, cy in ((205, 186), (595, 186)):
+    centred_text(cr, "See you soon!", 400, 203, 34, WHITE, INK, 5)
+    for cx, cy in ((205, 192), (595, 192)):
         heart_path(cr, cx, cy, 13)
         cr.set_source_rgb(0.95, 0.3, 0.5)
         cr.fill_preserve()

@@ -352,23 +352,48 @@ def cursor_image():
     return to_image(s), (3, 29)
 
 
+def draw_icon(cr, size):
+    """ZebIcon's drawing on a size x size canvas: the zebra on a sun disc.
+    Up to 48 pixels each size has its own line weights; larger sizes are
+    the 48-pixel drawing scaled up."""
+    if size > 48:
+        cr.scale(size / 48, size / 48)
+        size = 48
+    simple = size == 16
+    r = size / 2 - 0.5
+    cr.arc(size / 2, size / 2, r, 0, 2 * math.pi)
+    g = cairo.LinearGradient(0, 0, 0, size)
+    g.add_color_stop_rgb(0, 1.0, 0.86, 0.3)
+    g.add_color_stop_rgb(1, 0.98, 0.6, 0.12)
+    cr.set_source(g)
+    cr.fill_preserve()
+    cr.set_source_rgb(*INK)
+    cr.set_line_width(1 if size < 32 else 1.5)
+    cr.stroke()
+    zebra(cr, size / 2, size * 0.56, size * (0.40 if simple else 0.38),
+          simple)
+
+
 def icon_images():
     """ZebIcon at 16, 32 and 48 pixels."""
     out = []
     for size in (16, 32, 48):
         s, cr = surface(size, size)
-        simple = size == 16
-        r = size / 2 - 0.5
-        cr.arc(size / 2, size / 2, r, 0, 2 * math.pi)
-        g = cairo.LinearGradient(0, 0, 0, size)
-        g.add_color_stop_rgb(0, 1.0, 0.86, 0.3)
-        g.add_color_stop_rgb(1, 0.98, 0.6, 0.12)
-        cr.set_source(g)
-        cr.fill_preserve()
-        cr.set_source_rgb(*INK)
-        cr.set_line_width(1 if size < 32 else 1.5)
-        cr.stroke()
-        zebra(cr, size / 2, size * 0.56, size * (0.40 if simple else 0.38),
-              simple)
+        draw_icon(cr, size)
         out.append(to_image(s))
     return out
+
+
+def desktop_icon_png(size):
+    """The icon for the desktop's icon theme, size x size pixels."""
+    s, cr = surface(size, size)
+    draw_icon(cr, size)
+    return to_image(s)
+
+
+def write_desktop_icon_svg(path):
+    """The icon as a scalable drawing, on a 48 x 48 pixel canvas."""
+    s = cairo.SVGSurface(path, 48, 48)
+    s.set_document_unit(cairo.SVGUnit.PX)
+    draw_icon(cairo.Context(s), 48)
+    s.finish()

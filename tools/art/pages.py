@@ -13,7 +13,9 @@ from .common import SANS, round_rect
 
 W, H = 660, 460
 STROKE = 3.6          # before thickening; the final lines are about 6 px
-SMALLEST_REGION = 40  # paper pockets smaller than this become line art
+SMALLEST_REGION = 100  # paper pockets smaller than this become line art
+MIN_REGION = 400      # every region left to colour has at least this many px
+MIN_ACROSS = 12       # and somewhere a square this wide fits inside it
 
 
 class Art:
@@ -107,7 +109,9 @@ class Art:
         cr.close_path()
         self.done(w)
 
-    def text(self, txt, cx, baseline, size, w=STROKE):
+    def text(self, txt, cx, baseline, size, grow=0.0, w=STROKE):
+        """Outlined letters; `grow` moves the outline that far out from the
+        letter shapes, so that thin strokes become wide enough to colour."""
         cr = self.cr
         cr.select_font_face(SANS, cairo.FONT_SLANT_NORMAL,
                             cairo.FONT_WEIGHT_BOLD)
@@ -115,23 +119,37 @@ class Art:
         ext = cr.text_extents(txt)
         cr.move_to(cx - ext.x_advance / 2, baseline)
         cr.text_path(txt)
-        self.done(w)
+        if not grow:
+            self.done(w)
+            return
+        cr.set_source_rgb(0, 0, 0)
+        cr.set_line_width(2 * grow + w)
+        cr.stroke_preserve()
+        cr.set_source_rgb(1, 1, 1)
+        cr.fill_preserve()
+        cr.set_line_width(2 * grow - w)
+        cr.stroke()
 
     # --- things that appear on several pages -----------------------------
 
-    def sun(self, cx, cy, r, rays=10, face=True):
-        for i in range(rays):
-            a = 2 * math.pi * i / rays + 0.2
-            a0, a1 = a - 0.22, a + 0.22
-            self.poly([(cx + (r + 4) * math.cos(a0), cy + (r + 4) * math.sin(a0)),
-                       (cx + (r + 30) * math.cos(a), cy + (r + 30) * math.sin(a)),
-                       (cx + (r + 4) * math.cos(a1), cy + (r + 4) * math.sin(a1))])
+    # --- things that appear on several pages -----------------------------
+    # Every closed shape is big enough to hit: about 16 px across inside its
+    # lines at the least. Small details (eyes, hubs, beaks) are solid ink.
+
+    def sun(self, cx, cy, r, rays=9, face=True):
+        """A disc in a crown of rays; the rays are one region around it."""
+        pts = []
+        for i in range(2 * rays):
+            rr = r + 34 if i % 2 == 0 else r + 10
+            an = math.pi * i / rays - math.pi / 2
+            pts.append((cx + rr * math.cos(an), cy + rr * math.sin(an)))
+        self.poly(pts)
         self.circle(cx, cy, r)
         if face:
-            self.dot(cx - r * 0.33, cy - r * 0.15, r * 0.09)
-            self.dot(cx + r * 0.33, cy - r * 0.15, r * 0.09)
+            self.dot(cx - r * 0.33, cy - r * 0.18, r * 0.1)
+            self.dot(cx + r * 0.33, cy - r * 0.18, r * 0.1)
             self.cr.new_sub_path()
-            self.cr.arc(cx, cy + r * 0.05, r * 0.42, 0.35, math.pi - 0.35)
+            self.cr.arc(cx, cy + r * 0.02, r * 0.45, 0.45, math.pi - 0.45)
             self.cr.set_line_width(STROKE)
             self.cr.stroke()
 
@@ -146,15 +164,21 @@ class Art:
         cr.close_path()
         self.done()
 
-    def flower(self, cx, cy, r, petals=6, stem=0):
+    def flower(self, cx, cy, r=40, petals=5, stem=0, leaf_side=1):
+        """A scalloped ring of petals round a round middle, on a stem with
+        one leaf. The petals are one region, the middle another."""
         if stem:
-            self.line([(cx, cy + r), (cx, cy + r + stem)], STROKE)
-            self.ellipse(cx + r * 0.75, cy + r + stem * 0.6, r * 0.7, r * 0.32, -0.5)
-        for i in range(petals):
-            a = 2 * math.pi * i / petals - math.pi / 2
-            self.circle(cx + r * 0.82 * math.cos(a), cy + r * 0.82 * math.sin(a),
-                        r * 0.5)
-        self.circle(cx, cy, r * 0.5)
+            self.line([(cx, cy + r - 4), (cx, cy + r + stem)], 6)
+            self.ellipse(cx + leaf_side * 25, cy + r + stem * 0.72, 26, 14,
+                         leaf_side * -0.4)
+        pts = []
+        n = 12 * petals
+        for i in range(n):
+            an = 2 * math.pi * i / n - math.pi / 2
+            rr = r * (0.74 + 0.26 * abs(math.cos(petals * an / 2)))
+            pts.append((cx + rr * math.cos(an), cy + rr * math.sin(an)))
+        self.poly(pts)
+        self.circle(cx, cy, 16)
 
     def tuft(self, x, y, s=1.6):
         self.line([(x - 8 * s, y), (x - 4 * s, y - 12 * s), (x, y),
@@ -167,11 +191,12 @@ class Art:
                    (x + 12 * s, y))
 
     def star(self, cx, cy, r, rot=-math.pi / 2, points=5):
+        """A plump star: its points are short, so its middle stays wide."""
         pts = []
         for i in range(2 * points):
-            rr = r if i % 2 == 0 else r * 0.45
-            a = rot + i * math.pi / points
-            pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+            rr = r if i % 2 == 0 else r * 0.58
+            an = rot + i * math.pi / points
+            pts.append((cx + rr * math.cos(an), cy + rr * math.sin(an)))
         self.poly(pts)
 
     def heart(self, cx, cy, s):
@@ -184,62 +209,69 @@ class Art:
         cr.close_path()
         self.done()
 
-    def fish(self, cx, cy, s, flip=False, stripes=2):
+    def fish(self, cx, cy, s, flip=False, stripe=True):
+        """A round fish: tail, a fin on its back (big fish only), a body with
+        one broad stripe, a solid eye and a smile."""
         d = -1 if flip else 1
-        # tail
-        self.poly([(cx - d * 0.8 * s, cy), (cx - d * 1.35 * s, cy - 0.5 * s),
-                   (cx - d * 1.25 * s, cy), (cx - d * 1.35 * s, cy + 0.5 * s)])
-        # fins
-        self.ellipse(cx - d * 0.05 * s, cy - 0.5 * s, 0.35 * s, 0.18 * s, d * 0.4)
-        self.ellipse(cx, cy, 0.95 * s, 0.55 * s)
-        for i in range(stripes):
-            x = cx - d * (0.15 + 0.3 * i) * s
-            h = 0.5 * s * math.sqrt(max(0.0, 1 - ((x - cx) / (0.95 * s)) ** 2))
-            self.curve((x, cy - h), (x + d * 0.12 * s, cy - h * 0.3),
-                       (x + d * 0.12 * s, cy + h * 0.3), (x, cy + h))
-        self.circle(cx + d * 0.5 * s, cy - 0.12 * s, 0.14 * s)
-        self.dot(cx + d * 0.53 * s, cy - 0.12 * s, 0.06 * s)
+        self.poly([(cx - d * 0.7 * s, cy), (cx - d * 1.45 * s, cy - 0.62 * s),
+                   (cx - d * 1.45 * s, cy + 0.62 * s)])
+        if s >= 54:
+            self.ellipse(cx - d * 0.1 * s, cy - 0.72 * s, 0.42 * s, 0.3 * s, d * 0.3)
+        self.ellipse(cx, cy, 0.95 * s, 0.6 * s)
+        if stripe:
+            for x in (cx - d * 0.05 * s, cx - d * 0.45 * s):
+                h = 0.6 * s * math.sqrt(max(0.0, 1 - ((x - cx) / (0.95 * s)) ** 2))
+                self.curve((x, cy - h), (x + d * 0.12 * s, cy - h * 0.3),
+                           (x + d * 0.12 * s, cy + h * 0.3), (x, cy + h))
+        self.dot(cx + d * 0.52 * s, cy - 0.14 * s, 0.1 * s)
         self.cr.new_sub_path()
-        self.cr.arc(cx + d * 0.62 * s, cy + 0.14 * s, 0.13 * s,
-                    0.2 if not flip else math.pi - 1.4,
-                    1.4 if not flip else math.pi - 0.2)
+        self.cr.arc(cx + d * 0.58 * s, cy + 0.1 * s, 0.16 * s,
+                    0.3 if not flip else math.pi - 1.3,
+                    1.3 if not flip else math.pi - 0.3)
         self.cr.set_line_width(STROKE)
         self.cr.stroke()
 
     def leaf(self, x, y, ang, length):
         """A palm leaf that droops from (x, y) towards angle ang."""
         tx = x + length * math.cos(ang)
-        ty = y + length * math.sin(ang) + 10 + 50 * abs(math.cos(ang))
-        mx, my = (x + tx) / 2, (y + ty) / 2 - 20
+        ty = y + length * math.sin(ang) + 10 + 40 * abs(math.cos(ang))
+        mx, my = (x + tx) / 2, (y + ty) / 2 - 16
         nx, ny = -(ty - y), tx - x
         norm = math.hypot(nx, ny) or 1
         nx, ny = nx / norm, ny / norm
-        self.blob([(x, y), (mx + nx * 13, my + ny * 13), (tx, ty),
-                   (mx - nx * 13, my - ny * 13)])
+        self.blob([(x, y), (mx + nx * 18, my + ny * 18), (tx, ty),
+                   (mx - nx * 18, my - ny * 18)])
 
     def tentacle(self, x0, y0, spread, length):
         """A fat, wavy arm that curls outwards at its end."""
         centre = []
         for k in range(7):
             u = k / 6
-            centre.append((x0 + spread * u * u + 7 * math.sin(u * 5),
+            centre.append((x0 + spread * u * u + 6 * math.sin(u * 5),
                            y0 + length * u))
         left, right = [], []
         for k, (x, y) in enumerate(centre):
-            half = 11 - 5 * k / 6
+            half = 13 - 3 * k / 6
             left.append((x - half, y))
             right.append((x + half, y))
         tip = centre[-1]
-        self.blob(left + [(tip[0] + (spread > 0) * 8 - 4, tip[1] + 8)]
-                  + right[::-1])
+        self.blob(left + [(tip[0], tip[1] + 10)] + right[::-1])
 
     def balloon(self, cx, cy, r, string_to):
         self.curve((cx, cy + r * 1.25), (cx - 15, cy + r * 1.25 + 40),
                    (string_to[0] + 15, string_to[1] - 50), string_to)
-        self.poly([(cx, cy + r * 1.12), (cx - 7, cy + r * 1.3),
-                   (cx + 7, cy + r * 1.3)])
+        self.poly([(cx, cy + r * 1.1), (cx - 9, cy + r * 1.32),
+                   (cx + 9, cy + r * 1.32)])
         self.ellipse(cx, cy, r, r * 1.15)
-        self.ellipse(cx - r * 0.4, cy - r * 0.45, r * 0.16, r * 0.26, 0.5)
+
+    def picket_fence(self, x0, x1, top, bottom, gap=34):
+        """A rail with pickets in front: the sky and the grass show through
+        the gaps, so the only small parts are the pickets themselves."""
+        xs = list(range(x0, x1 - 25, 26 + gap))
+        self.rect(xs[0] + 4, top + 20, xs[-1] - xs[0] + 18, 24)
+        for x in xs:
+            self.poly([(x, bottom), (x, top + 12), (x + 13, top), (x + 26, top + 12),
+                       (x + 26, bottom)])
 
     def image(self):
         self.s.flush()
@@ -252,99 +284,92 @@ class Art:
 
 def farm():
     a = Art()
-    a.sun(585, 70, 34)
+    a.sun(580, 78, 34)
     a.cloud(330, 70, 46)
-    a.cloud(150, 55, 34)
-    a.bird(440, 110)
-    a.bird(475, 95, 0.8)
+    a.cloud(150, 60, 36)
+    a.bird(430, 110)
+    a.bird(468, 92, 0.8)
     # hills and field
-    a.blob([(-40, 250), (120, 190), (300, 225), (470, 185), (700, 230),
+    a.blob([(-40, 250), (120, 195), (300, 228), (470, 188), (700, 232),
             (700, 480), (-40, 480)])
-    a.line([(-10, 300), (200, 285), (420, 300), (670, 282)])
-    # barn
-    a.poly([(40, 330), (40, 200), (115, 140), (190, 200), (190, 330)])
-    a.poly([(28, 205), (115, 128), (202, 205), (190, 210), (115, 146), (40, 210)])
-    a.rect(92, 170, 46, 34, 4)
-    a.line([(115, 170), (115, 204)])
-    a.rect(72, 250, 86, 80)
-    a.line([(72, 250), (158, 330)])
-    a.line([(158, 250), (72, 330)])
-    # silo
-    a.rect(200, 175, 48, 155)
+    # barn: walls, roof, hay door, big door
+    a.poly([(40, 330), (40, 205), (115, 150), (190, 205), (190, 330)])
+    a.poly([(24, 212), (115, 126), (206, 212), (186, 224), (115, 160), (44, 224)])
+    a.rect(90, 200, 50, 40, 4)
+    a.line([(115, 200), (115, 240)])
+    a.rect(68, 248, 94, 82)
+    a.line([(68, 248), (162, 330)])
+    a.line([(162, 248), (68, 330)])
+    # silo, standing clear of the barn
+    a.rect(214, 180, 54, 150)
     a.cr.new_sub_path()
-    a.cr.arc(224, 175, 24, math.pi, 2 * math.pi)
+    a.cr.arc(241, 180, 27, math.pi, 2 * math.pi)
     a.cr.close_path()
     a.done()
-    a.line([(200, 215), (248, 215)])
-    a.line([(200, 255), (248, 255)])
-    # fence
-    a.rect(250, 290, 420, 17)  # rails behind the pickets
-    a.rect(250, 320, 420, 17)
-    for x in range(258, 660, 46):
-        a.poly([(x, 348), (x, 282), (x + 10, 270), (x + 20, 282), (x + 20, 348)])
-    # cow
-    a.ellipse(440, 375, 95, 55)
-    for x, y, rx, ry in ((405, 355, 26, 18), (470, 390, 22, 16),
-                         (505, 350, 14, 12)):
-        a.ellipse(x, y, rx, ry, 0.3)
-    for x in (375, 405, 470, 500):
-        a.rect(x - 11, 410, 22, 42, 6)
-    a.ellipse(440, 428, 20, 12)
-    a.curve((345, 360), (325, 370), (325, 395), (330, 410))
-    a.ellipse(330, 414, 7, 9)
-    # head
-    a.ellipse(538, 318, 18, 9, -0.4)   # ear
-    a.ellipse(600, 300, 8, 16, 0.5)    # horn
-    a.ellipse(568, 300, 8, 16, -0.5)
-    a.ellipse(584, 335, 38, 36)
-    a.ellipse(590, 362, 30, 19)
-    a.dot(580, 362, 4)
-    a.dot(601, 362, 4)
-    a.dot(572, 326, 5)
-    a.dot(598, 326, 5)
-    a.ellipse(630, 318, 18, 9, 0.4)
+    a.line([(214, 232), (268, 232)])
+    a.line([(214, 282), (268, 282)])
+    # fence behind the cow
+    a.picket_fence(290, 500, 246, 318)
+    # cow: tail, legs and udder behind the body, spots inside it, and the
+    # head over the front of the body so that it is one animal
+    a.curve((352, 378), (330, 390), (326, 410), (332, 426), 5)
+    a.dot(333, 430, 9)
+    for x in (372, 414, 466, 508):
+        a.rect(x - 15, 410, 30, 45, 6)
+    a.ellipse(440, 384, 95, 46)
+    a.blob([(380, 366), (402, 352), (428, 362), (420, 388), (392, 392)])
+    a.blob([(455, 392), (480, 376), (502, 390), (490, 412), (462, 412)])
+    a.ellipse(495, 354, 20, 14, 0.3)
+    # head, overlapping the front of the body
+    a.ellipse(510, 304, 30, 15, -0.25)   # ears
+    a.ellipse(626, 304, 30, 15, 0.25)
+    a.ellipse(542, 282, 14, 26, -0.5)    # horns
+    a.ellipse(594, 282, 14, 26, 0.5)
+    a.ellipse(568, 336, 44, 40)
+    a.ellipse(568, 366, 36, 22)
+    a.dot(556, 366, 5)
+    a.dot(580, 366, 5)
+    a.dot(553, 326, 6)
+    a.dot(583, 326, 6)
     # chicken
-    a.ellipse(150, 410, 34, 26)
-    a.circle(178, 380, 16)
-    a.poly([(193, 378), (207, 383), (193, 388)])
-    a.blob([(170, 366), (175, 356), (182, 362), (188, 355), (190, 368)])
-    a.dot(182, 377, 2.8)
-    a.ellipse(140, 405, 16, 10, -0.3)
-    a.line([(145, 436), (142, 452)])
-    a.line([(158, 436), (161, 452)])
+    a.line([(145, 428), (142, 452)], 5)
+    a.line([(162, 428), (165, 452)], 5)
+    a.ellipse(152, 405, 38, 28)
+    a.blob([(168, 364), (174, 348), (184, 358), (192, 346), (198, 364)])
+    a.circle(184, 378, 20)
+    a.poly([(200, 372), (218, 380), (200, 388)])
+    a.dot(187, 373, 3.5)
+    a.ellipse(140, 402, 22, 14, -0.3)
     # flowers in the grass
-    a.flower(42, 392, 22, 5, 24)
-    a.flower(262, 412, 20, 6, 12)
-    a.tuft(80, 450)
-    a.tuft(215, 455)
-    a.tuft(640, 450)
+    a.flower(52, 366, 40, 5, 36)
+    a.flower(266, 376, 38, 6, 34, -1)
+    a.tuft(100, 452)
+    a.tuft(222, 455)
+    a.tuft(630, 450)
     return a
 
 
 def house():
     a = Art()
-    a.sun(80, 70, 36)
-    a.cloud(230, 48, 32)
-    a.cloud(575, 58, 32)
-    # hill and path
-    a.blob([(-40, 300), (200, 270), (450, 285), (700, 265), (700, 480), (-40, 480)])
-    # tree
-    a.rect(520, 250, 40, 130, 6)
+    a.sun(78, 78, 34)
+    a.cloud(235, 52, 34)
+    a.cloud(585, 58, 32)
+    # hill
+    a.blob([(-40, 300), (200, 272), (450, 286), (700, 266), (700, 480), (-40, 480)])
+    # tree: trunk, crown and apples
+    a.rect(520, 250, 40, 140, 6)
     a.blob([(470, 200), (490, 140), (545, 110), (605, 135), (625, 195),
             (600, 250), (540, 262), (482, 248)])
-    for x, y in ((510, 170), (560, 150), (590, 205), (530, 220)):
-        a.circle(x, y, 11)
-    # house body, roof, chimney with smoke
-    a.rect(340, 82, 34, 80)
-    a.rect(334, 72, 46, 14, 3)
-    a.circle(382, 56, 10)
-    a.circle(404, 38, 13)
-    a.circle(434, 22, 16)
+    for x, y in ((515, 168), (568, 150), (592, 208), (532, 222)):
+        a.circle(x, y, 16)
+    # chimney with smoke, roof, round window
+    a.rect(340, 86, 36, 80)
+    a.rect(332, 72, 52, 20, 4)
+    a.circle(394, 50, 16)
+    a.circle(426, 30, 20)
     a.rect(150, 200, 280, 180)
     a.poly([(128, 205), (290, 100), (452, 205)])
-    a.circle(290, 160, 22)
-    a.line([(290, 138), (290, 182)])
-    a.line([(268, 160), (312, 160)])
+    a.circle(290, 160, 30)
     # door
     a.cr.move_to(255, 380)
     a.cr.line_to(255, 290)
@@ -352,109 +377,96 @@ def house():
     a.cr.line_to(325, 380)
     a.cr.close_path()
     a.done()
-    a.dot(314, 338, 5)
-    # windows
-    for x in (172, 350):
-        a.rect(x, 232, 62, 56, 4)
-        a.line([(x + 31, 232), (x + 31, 288)])
-        a.line([(x, 260), (x + 62, 260)])
-        a.rect(x - 6, 288, 74, 14, 3)
+    a.dot(312, 338, 5)
+    # windows with a sill
+    for x in (166, 344):
+        a.rect(x, 224, 70, 64, 4)
+        a.line([(x + 35, 224), (x + 35, 288)])
+        a.line([(x, 256), (x + 70, 256)])
+        a.rect(x - 8, 288, 86, 22, 4)
     # path
-    a.poly([(255, 380), (325, 380), (350, 460), (230, 460)])
-    # picket fence left and right of the path
-    for x in range(0, 230, 32):
-        a.poly([(x, 450), (x, 405), (x + 11, 392), (x + 22, 405), (x + 22, 450)])
-    a.rect(-5, 415, 230, 9)
-    for x in range(362, 470, 32):
-        a.poly([(x, 450), (x, 405), (x + 11, 392), (x + 22, 405), (x + 22, 450)])
-    a.rect(352, 415, 120, 9)
+    a.poly([(255, 380), (325, 380), (352, 460), (228, 460)])
+    # fences left and right of the path
+    a.picket_fence(14, 226, 386, 470, 30)
+    a.picket_fence(366, 470, 386, 470, 30)
     # flowers and a butterfly
-    a.flower(515, 405, 22, 6, 16)
-    a.flower(580, 385, 20, 5, 36)
-    a.flower(635, 410, 18, 6, 20)
-    bx, by = 150, 150  # a butterfly in the sky
-    a.ellipse(bx - 16, by - 10, 18, 13, -0.5)
-    a.ellipse(bx + 16, by - 10, 18, 13, 0.5)
-    a.ellipse(bx - 13, by + 12, 12, 9, 0.4)
-    a.ellipse(bx + 13, by + 12, 12, 9, -0.4)
-    a.ellipse(bx, by, 4, 16)
-    a.curve((bx - 2, by - 15), (bx - 5, by - 24), (bx - 9, by - 27), (bx - 12, by - 27), 3.0)
-    a.curve((bx + 2, by - 15), (bx + 5, by - 24), (bx + 9, by - 27), (bx + 12, by - 27), 3.0)
-    a.tuft(495, 450)
+    a.flower(530, 380, 38, 6, 34, 1)
+    a.flower(616, 364, 36, 5, 50, -1)
+    bx, by = 170, 140  # a butterfly in the sky
+    a.ellipse(bx - 26, by - 12, 28, 20, -0.5)
+    a.ellipse(bx + 26, by - 12, 28, 20, 0.5)
+    a.ellipse(bx - 20, by + 18, 20, 15, 0.4)
+    a.ellipse(bx + 20, by + 18, 20, 15, -0.4)
+    a.ellipse(bx, by, 9, 26)
+    a.curve((bx - 2, by - 22), (bx - 5, by - 32), (bx - 9, by - 35), (bx - 13, by - 35), 3.0)
+    a.curve((bx + 2, by - 22), (bx + 5, by - 32), (bx + 9, by - 35), (bx + 13, by - 35), 3.0)
+    a.tuft(490, 452)
     return a
 
 
 def train():
     a = Art()
-    a.sun(590, 65, 32)
-    a.cloud(290, 50, 36)
-    a.bird(400, 80)
-    a.bird(435, 100, 0.8)
-    a.blob([(-40, 260), (140, 180), (320, 240), (520, 170), (700, 230),
+    a.sun(590, 72, 32)
+    a.cloud(300, 56, 38)
+    a.bird(410, 84)
+    a.bird(445, 104, 0.8)
+    a.blob([(-40, 262), (140, 182), (320, 242), (520, 172), (700, 232),
             (700, 480), (-40, 480)])
-    a.poly([(420, 250), (500, 150), (580, 250)])
-    a.line([(461, 200), (478, 214), (494, 198), (510, 214), (526, 196), (540, 200)])
+    # a snowy mountain
+    a.poly([(410, 255), (500, 140), (590, 255)])
+    a.line([(455, 198), (472, 216), (490, 196), (508, 216), (526, 194), (545, 198)])
     # smoke puffs
-    a.circle(118, 158, 16)
-    a.circle(146, 126, 22)
-    a.circle(188, 98, 28)
-    # rails and sleepers
-    for x in range(-10, 670, 40):
-        a.rect(x, 405, 26, 30, 3)
-    a.rect(-10, 400, 680, 10)
-    # engine
-    a.rect(90, 190, 48, 60)                # chimney
-    a.rect(80, 180, 68, 16, 4)
-    a.rect(60, 250, 180, 100, 14)          # boiler
-    a.rect(230, 190, 120, 160, 8)          # cab
-    a.rect(218, 175, 144, 22, 6)           # cab roof
-    a.rect(255, 215, 70, 58, 6)            # window
-    a.line([(290, 215), (290, 273)])
-    a.rect(40, 330, 30, 22, 4)             # buffer
-    a.poly([(30, 390), (60, 350), (90, 390)])  # cow catcher
-    a.rect(150, 225, 34, 25, 8)            # dome
-    a.circle(85, 300, 16)                  # lamp
-    for x in (120, 200):
-        a.circle(x, 372, 30)
-        a.circle(x, 372, 9)
-    a.circle(300, 362, 40)
-    a.circle(300, 362, 12)
-    for i in range(6):
-        an = i * math.pi / 3
-        a.line([(300 + 12 * math.cos(an), 362 + 12 * math.sin(an)),
-                (300 + 40 * math.cos(an), 362 + 40 * math.sin(an))])
-    a.rect(110, 360, 200, 10, 5)           # coupling rod
-    # wagons
-    a.rect(350, 330, 24, 10)
-    a.rect(510, 330, 24, 10)
-    a.rect(370, 250, 150, 110, 8)
-    a.circle(405, 280, 18)
-    a.star(455, 280, 22)
-    a.rect(478, 262, 30, 34, 4)
-    a.circle(400, 372, 26)
-    a.circle(490, 372, 26)
-    a.circle(400, 372, 8)
-    a.circle(490, 372, 8)
-    for bx in (560, 610):  # beach balls as cargo
+    a.circle(118, 152, 18)
+    a.circle(150, 120, 24)
+    a.circle(194, 92, 30)
+    # sleepers under the rail, which runs on past both edges
+    for x in range(8, 640, 44):
+        a.rect(x, 410, 30, 34, 3)
+    a.rect(-10, 396, 680, 22)
+    # engine: chimney, boiler, cab, dome, lamp, buffer and cow catcher
+    a.rect(90, 186, 48, 66)
+    a.rect(78, 176, 72, 18, 4)
+    a.rect(60, 250, 176, 102, 14)
+    a.rect(228, 188, 118, 164, 8)
+    a.rect(216, 172, 142, 24, 6)
+    a.rect(252, 214, 72, 60, 6)
+    a.line([(288, 214), (288, 274)])
+    a.rect(150, 222, 40, 30, 10)
+    a.circle(86, 296, 18)
+    a.rect(28, 318, 36, 32, 4)
+    # wheels with solid hubs, the big one with spokes
+    for x in (122, 200):
+        a.circle(x, 366, 30)
+        a.dot(x, 366, 8)
+    a.circle(296, 356, 40)
+    for i in range(4):
+        an = i * math.pi / 2 + math.pi / 4
+        a.line([(296, 356), (296 + 40 * math.cos(an), 356 + 40 * math.sin(an))])
+    a.dot(296, 356, 10)
+    a.poly([(14, 396), (54, 352), (98, 352), (124, 396)])
+    # two wagons, the last ending well inside the page
+    a.line([(340, 318), (372, 318)], 10)
+    a.rect(366, 250, 140, 110, 8)
+    a.circle(400, 288, 22)
+    a.star(456, 290, 30)
+    a.line([(500, 318), (530, 318)], 10)
+    for bx in (552, 604):  # beach balls as cargo
         a.circle(bx, 250, 26)
-        a.curve((bx - 26, 244), (bx - 10, 230), (bx + 10, 230), (bx + 26, 244))
-    a.rect(530, 270, 140, 90, 8)
-    a.circle(565, 372, 26)
-    a.circle(565, 372, 8)
-    a.circle(645, 372, 26)
-    a.circle(645, 372, 8)
-    a.tuft(40, 452)
-    a.tuft(620, 452)
+        a.curve((bx - 26, 240), (bx - 10, 254), (bx + 10, 254), (bx + 26, 240))
+    a.rect(522, 270, 124, 90, 8)
+    for x in (398, 474, 550, 618):
+        a.circle(x, 370, 26)
+        a.dot(x, 370, 7)
     return a
 
 
 def sea():
     a = Art()
     # water surface waves
-    a.cr.move_to(-10, 30)
+    a.cr.move_to(-10, 32)
     for i in range(12):
         x = -10 + i * 60
-        a.cr.curve_to(x + 15, 15, x + 45, 15, x + 60, 30)
+        a.cr.curve_to(x + 15, 16, x + 45, 16, x + 60, 32)
     a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
@@ -462,118 +474,111 @@ def sea():
     a.blob([(-40, 400), (120, 380), (300, 395), (480, 372), (700, 390),
             (700, 480), (-40, 480)])
     # seaweed
-    for bx, hgt in ((40, 220), (95, 160), (628, 200)):
+    for bx, hgt in ((40, 230), (100, 170), (628, 210)):
         pts = []
         for i in range(7):
-            y = 400 - hgt * i / 6
-            pts.append((bx + 16 * math.sin(i * 1.3) + 10, y))
+            y = 404 - hgt * i / 6
+            pts.append((bx + 14 * math.sin(i * 1.3) + 13, y))
         for i in range(6, -1, -1):
-            y = 400 - hgt * i / 6
-            pts.append((bx + 16 * math.sin(i * 1.3) - 10 + (4 if i == 6 else 0), y - 6))
+            y = 404 - hgt * i / 6
+            pts.append((bx + 14 * math.sin(i * 1.3) - 13, y - 8))
         a.blob(pts)
-    # rocks, shell and starfish
-    a.blob([(440, 400), (455, 360), (500, 345), (545, 365), (555, 402)])
-    a.star(210, 420, 28, -math.pi / 2)
-    a.circle(210, 420, 7)
-    a.cr.move_to(330, 440)
-    a.cr.curve_to(300, 440, 300, 395, 340, 392)
-    a.cr.curve_to(380, 395, 380, 440, 350, 440)
+    # rock, shell and starfish on the sand
+    a.blob([(430, 404), (448, 358), (500, 340), (550, 362), (562, 404)])
+    a.star(215, 422, 34, -math.pi / 2)
+    a.cr.move_to(320, 446)
+    a.cr.curve_to(284, 446, 286, 392, 336, 388)
+    a.cr.curve_to(386, 392, 388, 446, 352, 446)
     a.cr.close_path()
     a.done()
-    for dx in (-12, 0, 12):
-        a.line([(340, 436), (340 + dx * 1.6, 400)])
+    for dx in (-16, 16):
+        a.line([(336, 442), (336 + dx * 1.4, 398)])
     # crab
-    cx, cy = 585, 428
+    cx, cy = 590, 426
     for side in (-1, 1):
-        a.line([(cx + side * 22, cy - 8), (cx + side * 38, cy - 24)])
-        a.circle(cx + side * 40, cy - 32, 12)
-        a.poly([(cx + side * 44, cy - 40), (cx + side * 56, cy - 50),
-                (cx + side * 52, cy - 34)])
+        a.line([(cx + side * 24, cy - 8), (cx + side * 38, cy - 22)], 5)
+        a.circle(cx + side * 42, cy - 34, 17)
         for k in range(3):
-            a.line([(cx + side * 24, cy + 2 + k * 7), (cx + side * 44, cy + 8 + k * 9)])
-        a.line([(cx + side * 9, cy - 14), (cx + side * 11, cy - 28)])
-        a.circle(cx + side * 11, cy - 32, 7)
-        a.dot(cx + side * 11, cy - 32, 2.5)
-    a.ellipse(cx, cy, 32, 20)
+            a.line([(cx + side * 26, cy + 2 + k * 7), (cx + side * 46, cy + 8 + k * 9)])
+        a.line([(cx + side * 10, cy - 16), (cx + side * 12, cy - 30)])
+        a.dot(cx + side * 12, cy - 32, 5)
+    a.ellipse(cx, cy, 36, 22)
     a.cr.new_sub_path()
-    a.cr.arc(cx, cy, 10, 0.4, math.pi - 0.4)
+    a.cr.arc(cx, cy, 11, 0.4, math.pi - 0.4)
     a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
     # octopus
     for i in range(5):
-        a.tentacle(425 + i * 30, 235, (i - 2) * 18, 105)
-    a.ellipse(485, 200, 80, 70)
-    a.circle(455, 195, 16)
-    a.circle(515, 195, 16)
-    a.dot(458, 198, 6)
-    a.dot(518, 198, 6)
+        a.tentacle(425 + i * 30, 232, (i - 2) * 22, 108)
+    a.ellipse(485, 196, 82, 72)
+    for x in (455, 515):
+        a.dot(x, 192, 12)
     a.cr.new_sub_path()
-    a.cr.arc(485, 222, 20, 0.3, math.pi - 0.3)
+    a.cr.arc(485, 220, 20, 0.3, math.pi - 0.3)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
-    for x, y in ((450, 160), (490, 145), (525, 165)):
-        a.circle(x, y, 7)
+    for x, y in ((446, 150), (490, 140), (534, 152)):
+        a.circle(x, y, 16)
     # fish
-    a.fish(150, 120, 60, stripes=2)
-    a.fish(250, 260, 50, flip=True, stripes=3)
-    a.fish(600, 100, 36, flip=True, stripes=1)
-    a.fish(140, 330, 34, stripes=1)
+    a.fish(150, 122, 62)
+    a.fish(262, 262, 54, flip=True)
+    a.fish(590, 96, 44, flip=True, stripe=False)
+    a.fish(196, 334, 42, stripe=False)
     # bubbles
-    for x, y, r in ((230, 90, 10), (245, 60, 7), (380, 150, 14), (395, 110, 9),
-                    (610, 290, 12), (630, 255, 8), (330, 310, 9)):
+    for x, y, r in ((240, 92, 17), (262, 52, 16), (378, 150, 18), (392, 106, 16),
+                    (586, 300, 17), (606, 258, 17), (352, 330, 17)):
         a.circle(x, y, r)
     return a
 
 
 def dinosaur():
     a = Art()
-    a.sun(80, 60, 30)
-    a.cloud(250, 55, 36)
+    a.sun(80, 70, 30)
+    a.cloud(250, 58, 38)
     # volcano with smoke
-    a.poly([(420, 270), (490, 120), (540, 120), (620, 270)])
-    a.blob([(490, 122), (500, 140), (515, 128), (528, 145), (540, 122)])
-    a.circle(515, 95, 18)
-    a.circle(545, 65, 22)
-    a.circle(590, 45, 26)
+    a.poly([(420, 272), (490, 122), (540, 122), (620, 272)])
+    a.blob([(490, 124), (498, 150), (515, 134), (530, 154), (540, 124)])
+    a.circle(515, 96, 20)
+    a.circle(548, 66, 24)
+    a.circle(594, 44, 28)
     # ground
-    a.blob([(-40, 280), (160, 255), (380, 275), (700, 250), (700, 480), (-40, 480)])
+    a.blob([(-40, 282), (160, 257), (380, 277), (700, 252), (700, 480), (-40, 480)])
     # palm tree
-    a.poly([(560, 420), (570, 240), (586, 240), (584, 420)])
-    for ang in (-2.9, -2.35, -1.75, -1.25, -0.7, -0.15):
-        a.leaf(578, 242, ang, 66)
-    a.circle(568, 248, 9)
-    a.circle(588, 250, 9)
-    # dinosaur: tail, body, legs, neck, head
-    a.blob([(130, 345), (70, 368), (12, 384), (18, 366), (70, 332), (120, 298)])
-    a.ellipse(210, 320, 105, 70)
-    for x in (140, 280):
-        a.rect(x - 20, 360, 44, 80, 14)
+    a.poly([(556, 424), (568, 242), (588, 242), (586, 424)])
+    for ang in (-3.0, -2.3, -1.57, -0.85, -0.15):
+        a.leaf(574, 244, ang, 80)
+    a.circle(562, 258, 17)
+    a.circle(596, 258, 17)
+    # dinosaur: back plates and tail behind, then body, legs, neck, head
+    for x in (122, 166, 210, 254):
+        edge = 320 - 70 * math.sqrt(1 - ((x - 210) / 105) ** 2)
+        a.poly([(x - 27, edge + 12), (x, edge - 42), (x + 27, edge + 12)])
+    a.blob([(130, 345), (70, 368), (12, 390), (18, 364), (70, 330), (120, 296)])
     for x in (170, 250):
-        a.rect(x - 18, 365, 40, 80, 14)
+        a.rect(x - 20, 360, 42, 84, 14)
+    a.ellipse(210, 320, 105, 70)
+    for x in (140, 282):
+        a.rect(x - 22, 358, 46, 86, 14)
     a.blob([(262, 285), (282, 215), (310, 150), (340, 112), (372, 126),
             (350, 165), (328, 235), (314, 300)])
-    a.ellipse(370, 112, 48, 30, 0.15)
-    a.dot(376, 100, 6)
+    a.ellipse(372, 112, 50, 32, 0.15)
+    a.dot(378, 100, 6)
     a.cr.new_sub_path()
-    a.cr.arc(386, 110, 17, 0.35, 1.45)
+    a.cr.arc(388, 110, 18, 0.35, 1.45)
     a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
-    a.dot(410, 106, 3)
-    # back plates
-    for i, (x, y) in enumerate(((120, 285), (155, 258), (195, 250), (235, 255),
-                                (272, 270))):
-        a.poly([(x - 16, y + 12), (x, y - 18), (x + 16, y + 12)])
+    a.dot(412, 106, 3)
     # spots
-    for x, y, r in ((180, 300, 16), (230, 330, 13), (150, 335, 10), (260, 300, 10)):
+    for x, y, r in ((175, 300, 19), (232, 330, 17), (145, 336, 15), (262, 298, 15)):
         a.circle(x, y, r)
-    # egg and small plants
-    a.ellipse(470, 400, 32, 42)
-    a.line([(440, 395), (455, 385), (467, 398), (480, 384), (498, 398)])
-    a.flower(395, 405, 22, 5, 20)
-    a.tuft(530, 450)
-    a.tuft(70, 450)
+    # egg and a flower
+    a.ellipse(470, 402, 34, 44)
+    a.line([(438, 398), (454, 386), (468, 400), (482, 386), (502, 400)])
+    a.flower(380, 372, 40, 5, 34, -1)
+    a.tuft(530, 452)
+    a.tuft(80, 455)
     return a
 
 
@@ -581,31 +586,28 @@ def thank_you():
     a = Art()
     rnd = random.Random(7)
     # bunting along the top
-    a.curve((-5, 8), (200, 40), (460, 40), (665, 8))
-    for i in range(9):
-        u = (i + 0.5) / 9
+    a.curve((-5, 8), (200, 44), (460, 44), (665, 8))
+    for i in range(7):
+        u = (i + 0.5) / 7
         x = -5 + 670 * u
-        y = 8 + 32 * 4 * u * (1 - u) * 0.75
-        a.poly([(x - 22, y - 3), (x + 22, y - 3), (x, y + 30)])
-    a.text("Thank you!", 330, 165, 112)
+        y = 8 + 36 * 4 * u * (1 - u) * 0.75
+        a.poly([(x - 28, y - 3), (x + 28, y - 3), (x, y + 40)])
+    a.text("Thank you", 330, 176, 116, 3)
     # balloons tied to a present
     knot = (330, 372)
-    for cx, cy, r in ((120, 250, 44), (215, 225, 40), (445, 225, 40),
-                      (540, 250, 44), (330, 240, 36)):
+    for cx, cy, r in ((120, 252, 44), (215, 228, 40), (445, 228, 40),
+                      (540, 252, 44), (330, 244, 36)):
         a.balloon(cx, cy, r, knot)
-    a.rect(275, 385, 110, 70, 4)
-    a.rect(265, 368, 130, 24, 4)
-    a.rect(318, 368, 24, 87)
-    a.ellipse(312, 360, 20, 11, 0.5)
-    a.ellipse(348, 360, 20, 11, -0.5)
-    a.circle(330, 364, 8)
-    for cx, cy, r in ((40, 420, 22), (620, 418, 22), (200, 420, 14),
-                      (470, 425, 15), (25, 210, 16), (636, 212, 16)):
+    a.rect(272, 388, 116, 68, 4)
+    a.rect(262, 366, 136, 28, 4)
+    a.rect(316, 366, 28, 90)
+    a.ellipse(306, 356, 24, 14, 0.5)
+    a.ellipse(354, 356, 24, 14, -0.5)
+    a.dot(330, 362, 9)
+    for cx, cy, r in ((48, 416, 32), (612, 414, 32), (30, 214, 30), (632, 216, 30)):
         a.star(cx, cy, r, rnd.uniform(-0.4, 0.4) - math.pi / 2)
-    a.heart(110, 420, 22)
-    a.heart(550, 425, 20)
-    for x, y in ((160, 445), (505, 448), (620, 330), (40, 330)):
-        a.circle(x, y, 9)
+    a.heart(150, 424, 26)
+    a.heart(500, 426, 26)
     return a
 
 
@@ -678,20 +680,58 @@ def thin_line_pixels(line):
     return sum(1 for v in thin.getdata() if v)
 
 
+def widest_squares(labels, count):
+    """For each region, the side of the largest square of its own pixels:
+    how wide the region is where a small hand can best hit it."""
+    best = [0] * count
+    run = [0] * (W * H)
+    for p, rid in enumerate(labels):
+        if rid < 0:
+            continue
+        x = p % W
+        side = 1
+        if x > 0 and p >= W:
+            side = 1 + min(run[p - 1] if labels[p - 1] == rid else 0,
+                           run[p - W] if labels[p - W] == rid else 0,
+                           run[p - W - 1] if labels[p - W - 1] == rid else 0)
+        run[p] = side
+        if side > best[rid]:
+            best[rid] = side
+    return best
+
+
+def small_regions(line):
+    """[(size, widest square, bounding box)] of the regions under the limits."""
+    labels, sizes = paper_regions(line)
+    across = widest_squares(labels, len(sizes))
+    boxes = [[W, H, -1, -1] for _ in sizes]
+    for p, rid in enumerate(labels):
+        if rid >= 0:
+            b = boxes[rid]
+            x, y = p % W, p // W
+            b[0], b[1], b[2], b[3] = min(b[0], x), min(b[1], y), max(b[2], x), max(b[3], y)
+    return [(sizes[r], across[r], tuple(boxes[r])) for r in range(len(sizes))
+            if sizes[r] < MIN_REGION or across[r] < MIN_ACROSS]
+
+
 def check_page(name, line):
-    """Refuse a page that a child could not colour well."""
+    """Refuse a page that a child could not colour well: lines thinner than
+    3 px, a region too small or too narrow to hit. Returns (number of
+    regions, smallest region in px, narrowest region across in px)."""
     thin = thin_line_pixels(line)
     if thin:
         raise SystemExit(f"{name}: {thin} line pixels are thinner than 3 px")
-    _, sizes = paper_regions(line)
+    labels, sizes = paper_regions(line)
+    across = widest_squares(labels, len(sizes))
     big = sum(1 for s in sizes if s >= 20000)
-    medium = sum(1 for s in sizes if 400 <= s < 20000)
+    medium = sum(1 for s in sizes if MIN_REGION <= s < 20000)
     if len(sizes) < 15 or big < 1 or medium < 10:
         raise SystemExit(f"{name}: region structure looks wrong "
                          f"({len(sizes)} regions, {big} large, {medium} medium)")
-    if min(sizes) < SMALLEST_REGION:
-        raise SystemExit(f"{name}: a region of {min(sizes)} px is too small")
-    return sizes
+    if min(sizes) < MIN_REGION or min(across) < MIN_ACROSS:
+        raise SystemExit(f"{name}: regions too small or narrow to hit: "
+                         f"{small_regions(line)}")
+    return len(sizes), min(sizes), min(across)
 
 
 def build_page(draw):

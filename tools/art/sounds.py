@@ -1,6 +1,7 @@
 """The sound effects, synthesised: 34 cheerful fill sounds, the two short
 loops that carry on while a long fill or a clear runs, the wipe and the
-click. Mono PCM at 22050 Hz."""
+click. Mono 16-bit PCM at 22050 Hz, every one of them equally loud (the
+same RMS level) and free of any DC offset, a few dB above the music."""
 
 import math
 import random
@@ -8,7 +9,11 @@ import struct
 import wave
 
 RATE = 22050
-PEAK = 0.708  # about -3 dBFS
+# Every sound is scaled to this RMS level; the music as the program's
+# synthesizer renders it sits about 4 dB below, so it is still heard while
+# the effects play.
+LEVEL_DBFS = -19.0
+PEAK_LIMIT = 0.708  # -3 dBFS: no sound may peak above this at that level
 TAU = 2 * math.pi
 
 # Equal-tempered pitches by name, octave 4 = middle.
@@ -68,6 +73,8 @@ class Buf:
         for _ in range(3):  # a softer pick: no hiss at the start
             line = [(line[i - 1] + 2 * line[i] + line[(i + 1) % period]) / 4
                     for i in range(period)]
+        mean = sum(line) / period  # a string at rest has no offset
+        line = [v - mean for v in line]
         i0 = int(start * RATE)
         count = int(dur * RATE)
         prev = 0.0
@@ -83,16 +90,38 @@ class Buf:
             self.x[i] += amp * v * fade
 
     def finish(self, fade_in=0.004, fade_out=0.04):
-        """Gentle edges and a peak of about -3 dBFS."""
+        """No DC, gentle edges and the common loudness."""
+        x = remove_dc(self.x)
         n = self.n
         a = max(1, int(fade_in * RATE))
         r = max(1, int(fade_out * RATE))
         for i in range(min(a, n)):
-            self.x[i] *= i / a
+            x[i] *= i / a
         for i in range(min(r, n)):
-            self.x[n - 1 - i] *= i / r
-        peak = max(abs(v) for v in self.x) or 1.0
-        return [v * PEAK / peak for v in self.x]
+            x[n - 1 - i] *= i / r
+        return to_level(x)
+
+
+def remove_dc(x, corner=30.0):
+    """A first-order high-pass at `corner` Hz: takes out a constant or slowly
+    drifting offset and leaves everything audible alone."""
+    k = 1.0 / (1.0 + TAU * corner / RATE)
+    out, prev_in, prev_out = [], 0.0, 0.0
+    for v in x:
+        prev_out = k * (prev_out + v - prev_in)
+        prev_in = v
+        out.append(prev_out)
+    return out
+
+
+def rms_dbfs(x):
+    return 10 * math.log10(sum(v * v for v in x) / len(x))
+
+
+def to_level(x):
+    """Scale to LEVEL_DBFS RMS (full scale = 1.0)."""
+    gain = 10 ** ((LEVEL_DBFS - rms_dbfs(x)) / 20)
+    return [v * gain for v in x]
 
 
 BELL = ((1, 1.0), (2.0, 0.35), (3.01, 0.18), (4.2, 0.08))
@@ -252,8 +281,7 @@ def loop_sound(harmonics):
         trem = 0.8 - 0.2 * math.cos(TAU * t)
         v = sum(a * math.sin(TAU * k * t) for k, a in harmonics)
         out.append(v * trem)
-    peak = max(abs(v) for v in out)
-    return [v * 0.5 / peak for v in out]  # quieter: it goes on and on
+    return to_level(out)
 
 
 def wipe_sound():
@@ -280,32 +308,36 @@ def click_sound():
     return b.finish(0.0015, 0.02)
 
 
-def write_wave(samples, bits, path):
+def check_sound(name, samples):
+    """Refuse a sound that would clip or stray from the common level.
+    Returns (RMS dBFS, peak dBFS)."""
+    peak = max(abs(v) for v in samples)
+    if peak > PEAK_LIMIT:
+        raise SystemExit(f"{name}: peaks at {20 * math.log10(peak):.1f} dBFS")
+    level = rms_dbfs(samples)
+    if abs(level - LEVEL_DBFS) > 0.1:
+        raise SystemExit(f"{name}: RMS {level:.2f} dBFS, not {LEVEL_DBFS}")
+    return level, 20 * math.log10(peak)
+
+
+def write_wave(samples, path):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
-        w.setsampwidth(bits // 8)
+        w.setsampwidth(2)
         w.setframerate(RATE)
-        if bits == 16:
-            data = b"".join(struct.pack("<h", max(-32767, min(32767, round(v * 32767))))
-                            for v in samples)
-        else:
-            data = bytes(max(1, min(255, 128 + round(v * 127))) for v in samples)
-        w.writeframes(data)
+        w.writeframes(b"".join(struct.pack("<h", round(v * 32767)) for v in samples))
 
 
 def all_sounds():
-    """[(id, file name, bits, samples)] for ids 1..38."""
+    """[(id, file name, samples)] for ids 1..38."""
     out = []
     for k in range(1, 35):
-        if k <= 4:
-            bits, seconds = 16, 0.45
-        else:
-            bits, seconds = 8, 0.42 + ((k * 7) % 6) * 0.01
-        out.append((k, f"fill{k:02d}.wav", bits, fill_sound(k, seconds)))
-    out.append((35, "fill_loop.wav", 16,
+        seconds = 0.45 if k <= 4 else 0.42 + ((k * 7) % 6) * 0.01
+        out.append((k, f"fill{k:02d}.wav", fill_sound(k, seconds)))
+    out.append((35, "fill_loop.wav",
                 loop_sound(((22, 1.0), (33, 0.5), (44, 0.35), (66, 0.15)))))
-    out.append((36, "clear_loop.wav", 16,
+    out.append((36, "clear_loop.wav",
                 loop_sound(((11, 1.0), (17, 0.6), (23, 0.5), (29, 0.3)))))
-    out.append((37, "wipe.wav", 16, wipe_sound()))
-    out.append((38, "click.wav", 16, click_sound()))
+    out.append((37, "wipe.wav", wipe_sound()))
+    out.append((38, "click.wav", click_sound()))
     return out

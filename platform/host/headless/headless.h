@@ -12,8 +12,11 @@
 namespace headless {
 
 // Installs the headless host and runs WinMain on a thread of its own (the
-// program's user-interface thread), in the current directory.
-void StartProgram();
+// program's user-interface thread), in the current directory. Alone, the
+// program sees no other copies (test programs run side by side); Together,
+// it meets the copies of this user that run, as the real program does.
+enum class Copies { Alone, Together };
+void StartProgram(Copies copies = Copies::Alone);
 
 // Installs the headless host alone, for a test whose own thread creates the
 // windows and pumps the messages.
@@ -41,6 +44,14 @@ void RequestClose();                       // the user closes the host window
 uint32_t Pixel(int x, int y);
 std::vector<uint32_t> Screen();
 bool SaveScreenshot(const std::string& pngPath);
+
+// How often the program brought its window to the front (SetForegroundWindow).
+int RaiseCount();
+
+// Whether the program has the display in its 800 x 600 mode; RefuseDisplayMode
+// makes the display refuse that mode from now on.
+bool DisplayModeSet();
+void RefuseDisplayMode();
 
 // The cursor shown now: its handle as the program set it (null for none).
 HCURSOR ShownCursor();

@@ -121,3 +121,33 @@ uint32_t HeadlessHost::Pixel(int x, int y) {
 }
 
 }  // namespace host
+
+namespace host {
+
+void HeadlessHost::Raise() {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++raises_;
+}
+
+bool HeadlessHost::SetDisplayMode(int width, int height, int bitsPerPixel) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (refuseMode_ || width != kScreenWidth || height != kScreenHeight || bitsPerPixel != 32) return false;
+    modeSet_.store(true);
+    return true;
+}
+
+void HeadlessHost::RestoreDisplayMode() { modeSet_.store(false); }  // no lock: a crash handler may call it
+
+int HeadlessHost::RaiseCount() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return raises_;
+}
+
+bool HeadlessHost::DisplayModeSet() { return modeSet_.load(); }
+
+void HeadlessHost::RefuseDisplayMode(bool refuse) {
+    std::lock_guard<std::mutex> guard(lock_);
+    refuseMode_ = refuse;
+}
+
+}  // namespace host

@@ -2,6 +2,7 @@
 // no sound, and a way to tell when the program has nothing left to do.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,7 +23,9 @@ public:
     void Wake() override;
     void CursorPosition(int& x, int& y) override;
     void SetCursor(const CursorImage*, bool) override {}  // the window manager knows the shown cursor
-    void Raise() override {}
+    void Raise() override;
+    bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void RestoreDisplayMode() override;
     bool OpenAudio(AudioRender render, void* context, int& rate) override;
     void CloseAudio() override {}
 
@@ -38,6 +41,10 @@ public:
     void Freeze(int timeoutMs);
     std::vector<uint32_t> Screen();
     uint32_t Pixel(int x, int y);
+    int RaiseCount();
+    // Whether the 800 x 600 mode is set; a test may make the display refuse it.
+    bool DisplayModeSet();
+    void RefuseDisplayMode(bool refuse);
 
 private:
     void StopIfFrozen(std::unique_lock<std::mutex>& lock);
@@ -52,6 +59,9 @@ private:
     bool stopped_ = false;
     int exitCode_ = 0;
     int cursorX_ = 0, cursorY_ = 0;
+    int raises_ = 0;
+    std::atomic<bool> modeSet_{false};  // also restored from a crash signal's handler
+    bool refuseMode_ = false;
     std::vector<uint32_t> screen_;
 };
 
@@ -60,4 +70,8 @@ private:
 namespace headless {
 // The one headless host of the process, installed on first use.
 host::HeadlessHost& Host();
+// Makes host (a kind of headless host; taken over) the one; before any other use.
+void UseHost(host::HeadlessHost* host);
+// Gives this process a runtime folder of its own (once), in the current directory.
+void KeepToOwnFolder();
 }  // namespace headless

@@ -5,6 +5,7 @@
 
 #include "host/headless/headless.h"
 #include "host/headless/headless_host.h"
+#include "kernel/shared_data.h"
 
 namespace headless {
 namespace {
@@ -16,8 +17,10 @@ void StopProgramAtExit() { Host().Freeze(2000); }
 
 }  // namespace
 
-void StartProgram() {
+void StartProgram(Copies copies) {
     host::HeadlessHost& h = Host();
+    if (copies == Copies::Alone) KeepToOwnFolder();
+    plat::ShareDataSection();
     std::atexit(StopProgramAtExit);
     std::thread([&h] {
         int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -17,8 +19,27 @@ namespace {
 
 std::string openError;
 
-// The display's pace: a frame is shown at most this often while the program is busy.
+// The display's pace: a frame is shown at most this often while the program is
+// busy; and at most a quarter of the program's time goes to showing frames
+// (scaling to a large display without a graphics card is slow).
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+constexpr int kFrameShare = 4;
+
+// How the screen meets the display (QUILLON_SCREEN, or --screen= on the
+// command line): the whole display with the screen scaled to fit (the
+// default); a real switch to 800 x 600 where the display has that mode; or
+// an ordinary window, for grown-ups.
+enum class Screen { Scaled, Switch, Window };
+
+Screen ScreenSetting() {
+    const char* value = std::getenv("QUILLON_SCREEN");
+    if (!value || !*value || std::strcmp(value, "full") == 0) return Screen::Scaled;
+    if (std::strcmp(value, "switch") == 0) return Screen::Switch;
+    if (std::strcmp(value, "window") == 0) return Screen::Window;
+    std::fprintf(stderr, "Quillon: the screen setting \"%s\" is not known (full, switch or window); using full\n",
+                 value);
+    return Screen::Scaled;
+}
 
 void DebugLine(const char* what) {
     if (std::getenv("QUILLON_DEBUG")) std::fprintf(stderr, "Quillon: %s: %s\n", what, SDL_GetError());
@@ -84,9 +105,16 @@ public:
         if (open_) return true;
         EnsureRuntimeDirectory();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
-        window_ = SDL_CreateWindow("Quillon", 0, 0, kScreenWidth, kScreenHeight,
-                                   SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        screen_ = ScreenSetting();
+        if (screen_ == Screen::Window)
+            window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                                       kScreenHeight, SDL_WINDOW_HIDDEN);
+        else
+            window_ = SDL_CreateWindow("Quillon", 0, 0, kScreenWidth, kScreenHeight,
+                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
         if (!window_) return Fail("no window could be opened");
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -97,20 +125,29 @@ public:
         if (!texture_) return Fail("no screen image could be made");
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_StartTextInput();
-        SDL_GetMouseState(&mouseX_, &mouseY_);
+        int x, y;
+        SDL_GetMouseState(&x, &y);
+        float logicalX, logicalY;
+        SDL_RenderWindowToLogical(renderer_, x, y, &logicalX, &logicalY);
+        mouseX_ = static_cast<int>(logicalX);
+        mouseY_ = static_cast<int>(logicalY);
         open_ = true;
         return true;
     }
 
     void Present(const uint32_t* pixels, const Rect& dirty) override {
         if (!open_ || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
+        barColour_ = pixels[0];
         SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
         SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        if (std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval) Show();
+        if (std::chrono::steady_clock::now() - lastFrame_ >= std::max<std::chrono::steady_clock::duration>(
+                                                              kFrameInterval, kFrameShare * frameCost_))
+            Show();
     }
 
     void Flush(const uint32_t* pixels) override {
         if (!open_) return;
+        barColour_ = pixels[0];
         SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
         Show();
     }
@@ -168,8 +205,47 @@ public:
     void Raise() override {
         if (!open_) return;
         SDL_ShowWindow(window_);
-        SDL_RestoreWindow(window_);
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
+    }
+
+    bool SetDisplayMode(int width, int height, int bitsPerPixel) override {
+        if (!open_ || screen_ == Screen::Window || width != kScreenWidth || height != kScreenHeight ||
+            bitsPerPixel != 32)
+            return false;
+        if (screen_ == Screen::Switch && SwitchMode()) return true;
+        // The window covers the display even where no window manager makes it
+        // full screen; the renderer scales the screen into it, aspect kept.
+        int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) DebugLine("full screen");
+        fullScreen_ = true;
+        return true;
+    }
+
+    // The desktop as it was: the mode (where it was switched) and no window
+    // over it. Called from a crash signal's handler too, as a last effort.
+    void RestoreDisplayMode() override {
+        if (!fullScreen_) return;
+        fullScreen_ = false;
+        SDL_HideWindow(window_);
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowSize(window_, kScreenWidth, kScreenHeight);
+    }
+
+    void SetTitleAndIcon(const std::string& title, const CursorImage* icon) override {
+        if (!open_) return;
+        SDL_SetWindowTitle(window_, title.c_str());
+        if (!icon || icon->argb.empty()) return;
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->argb.data()), icon->width, icon->height,
+                                               32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
 
     bool OpenAudio(AudioRender render, void* context, int& rate) override {
@@ -217,14 +293,37 @@ private:
         return false;
     }
 
+    // A real switch to the display's own 800 x 600 mode, where it has one.
+    bool SwitchMode() {
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0) display = 0;
+        for (int i = SDL_GetNumDisplayModes(display) - 1; i >= 0; --i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w != kScreenWidth || mode.h != kScreenHeight)
+                continue;
+            if (SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
+                SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
+                fullScreen_ = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
     void Show() {
+        auto start = std::chrono::steady_clock::now();
         if (!shown_) {
             SDL_ShowWindow(window_);  // hidden until there is something to see
             shown_ = true;
         }
+        // The bars beside a scaled screen take the colour of its corner: the frame's.
+        SDL_SetRenderDrawColor(renderer_, (barColour_ >> 16) & 0xFF, (barColour_ >> 8) & 0xFF, barColour_ & 0xFF, 255);
+        SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        lastFrame_ = std::chrono::steady_clock::now();
+        auto now = std::chrono::steady_clock::now();
+        frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
+        lastFrame_ = now;
     }
 
     static void AudioCallback(void* self, Uint8* stream, int length) {
@@ -238,10 +337,21 @@ private:
             out = {EventType::MouseMove};
             return Pointer(e.motion.x, e.motion.y, out);
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             out = {e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp};
             out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
+            // A press in the bars beside the screen is nobody's; so is its release.
+            unsigned bit = 1u << out.button;
+            bool onScreen = e.button.x >= 0 && e.button.x < kScreenWidth && e.button.y >= 0 && e.button.y < kScreenHeight;
+            if (out.type == EventType::MouseDown) {
+                if (!onScreen) return false;
+                pressed_ |= bit;
+            } else {
+                if (!(pressed_ & bit)) return false;
+                pressed_ &= ~bit;
+            }
             return Pointer(e.button.x, e.button.y, out);
+        }
         case SDL_KEYDOWN: {
             unsigned vk = VirtualKey(e.key.keysym.sym);
             if (!vk) return false;
@@ -270,7 +380,8 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: out = {EventType::FocusGained}; return true;
             case SDL_WINDOWEVENT_FOCUS_LOST: out = {EventType::FocusLost}; return true;
             case SDL_WINDOWEVENT_CLOSE: out = {EventType::Close}; return true;
-            case SDL_WINDOWEVENT_EXPOSED: if (shown_) Show(); return false;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show(); return false;
             default: return false;
             }
         case SDL_QUIT:
@@ -281,7 +392,11 @@ private:
         }
     }
 
+    // Positions come in screen coordinates (the renderer's logical size), and
+    // from the bars they lie outside it: they are held at its edge.
     bool Pointer(int x, int y, Event& out) {
+        x = x < 0 ? 0 : x >= kScreenWidth ? kScreenWidth - 1 : x;
+        y = y < 0 ? 0 : y >= kScreenHeight ? kScreenHeight - 1 : y;
         mouseX_ = x;
         mouseY_ = y;
         out.x = x;
@@ -291,11 +406,16 @@ private:
 
     std::atomic<bool> open_{false};  // Wake comes from any thread
     bool shown_ = false;
+    Screen screen_ = Screen::Scaled;
+    bool fullScreen_ = false;
+    uint32_t barColour_ = 0;
+    unsigned pressed_ = 0;  // buttons pressed on the screen
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     Uint32 wakeEvent_ = 0;
     std::chrono::steady_clock::time_point lastFrame_{};
+    std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;
     SDL_Cursor* custom_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;

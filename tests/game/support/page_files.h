@@ -20,8 +20,9 @@ constexpr int kHeight = 460;
 constexpr int kPixels = kWidth * kHeight;
 
 inline void Put(std::vector<uint8_t>& out, const void* data, size_t n) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + n);
+    size_t at = out.size();
+    out.resize(at + n);
+    memcpy(out.data() + at, data, n);
 }
 
 inline BITMAPFILEHEADER FileHeader(DWORD offBits, DWORD size) {

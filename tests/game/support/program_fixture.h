@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -52,10 +53,33 @@ protected:
 
     const std::filesystem::path& Dir() const { return dir_.Path(); }
 
+    // The window in front, in words: which one a test left open.
+    static std::string FrontWindow() {
+        const HWND hwnd = GetActiveWindow();
+        if (!hwnd) return "no window";
+        char szText[128] = "";
+        GetWindowTextA(hwnd, szText, sizeof szText);
+        char szButton[64] = "";
+        if (HWND hwndOk = GetDlgItem(hwnd, IDOK)) GetWindowTextA(hwndOk, szButton, sizeof szButton);
+        RECT rc{};
+        GetWindowRect(hwnd, &rc);
+        char szWhat[320];
+        std::snprintf(szWhat, sizeof szWhat, "the window at (%ld, %ld) %ld x %ld, caption \"%s\", OK button \"%s\"",
+                      long(rc.left), long(rc.top), long(rc.right - rc.left), long(rc.bottom - rc.top), szText,
+                      szButton);
+        return szWhat;
+    }
+
+    // A test ends with the program still running: it is closed here. One
+    // that cannot be closed fails the test and ends the process with an
+    // error, as the static destructors cannot run under a live program.
     void TearDown() override {
-        if (started_ && headless::WaitExit(0) == -1) Close();
-        // A program that will not end cannot be left to the static destructors.
-        if (started_) std::_Exit(HasFailure() ? 1 : 0);
+        if (!started_ || headless::WaitExit(0) != -1) return;
+        const std::string front = FrontWindow();
+        if (Close() != -1) return;
+        ADD_FAILURE() << "the program would not close; the test left " << front << " open";
+        std::fflush(stdout);
+        std::_Exit(1);
     }
 
 private:

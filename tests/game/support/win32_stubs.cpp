@@ -15,6 +15,7 @@ std::vector<BOOL> enableCalls;
 POINT cursorPos;
 std::vector<UINT> stringsLoaded;
 int shutdowns;
+std::vector<std::string> assertions;
 std::function<void()> onMessageBox;
 std::vector<BlitCall> blits;
 
@@ -30,6 +31,7 @@ void Reset() {
     cursorPos = {0, 0};
     stringsLoaded.clear();
     shutdowns = 0;
+    assertions.clear();
     onMessageBox = nullptr;
     blits.clear();
 }
@@ -62,7 +64,7 @@ LPSTR ResString(UINT id, int nSlot) {
     return aszSlots[nSlot];
 }
 
-void AssertBox(const char*, const char*, unsigned) {}
+void AssertBox(const char* lpszExpr, const char*, unsigned) { stubs::assertions.push_back(lpszExpr); }
 
 LRESULT Shutdown(HWND) {
     ++stubs::shutdowns;

@@ -29,6 +29,7 @@ extern std::vector<BOOL> enableCalls;    // EnableWindow arguments, in order
 extern POINT cursorPos;
 extern std::vector<UINT> stringsLoaded;  // ResString ids
 extern int shutdowns;
+extern std::vector<std::string> assertions;  // AssertBox expressions, in order
 extern std::function<void()> onMessageBox;  // runs inside MessageBoxA, as its modal loop would
 struct BlitCall {
     int x, y, cx, cy, xSrc, ySrc;

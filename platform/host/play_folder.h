@@ -1,0 +1,22 @@
+// Where the program plays: the folder whose pages, music and printer.dta it
+// reads and writes as files of its current directory.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Changes into the folder to play in, before WinMain runs:
+// - a program without shipped files (a bare copy) stays where it was started;
+// - started from a folder that already holds some of its files, it plays there;
+// - otherwise it plays in the per-user folder ($XDG_DATA_HOME/quillon, by
+//   default ~/.local/share/quillon), first copying in each shipped file that
+//   is missing there. A file already there is never replaced.
+// The shipped files lie in share/quillon of the install prefix (beside bin/),
+// or in share/quillon beside a program in its build folder.
+// Returns false, with why in words for a grown-up, when the per-user folder
+// cannot be made or filled; the program then plays from the shipped files
+// themselves and cannot keep its pages.
+bool EnterPlayFolder(std::string& why);
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// One copy of the game on the headless host, started as a process of its own
+// by the single-instance tests. It says on stdout how its start went:
+//   "ready <main window handle>"   it runs as the first copy
+//   "ended <exit code>"            WinMain returned (then the process ends)
+// and takes commands on stdin, one a line:
+//   "state"   answers "state iconic=I enabled=E raises=R"
+//   "close"   ends the game through its farewell screen
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/app.h"
+#include "platform/host/headless/headless.h"
+
+namespace {
+
+int Ended() {
+    int code = headless::WaitExit();
+    std::printf("ended %d\n", code);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace
+
+int main() {
+    headless::StartProgram(headless::Copies::Together);
+    if (!headless::WaitIdle() || headless::WaitExit(0) != -1) return Ended();
+    std::printf("ready %llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwndMain)));
+    std::fflush(stdout);
+    std::string command;
+    while (std::getline(std::cin, command)) {
+        if (command == "state") {
+            headless::WaitIdle();
+            std::printf("state iconic=%d enabled=%d raises=%d\n", IsIconic(hwndMain), IsWindowEnabled(hwndMain),
+                        headless::RaiseCount());
+            std::fflush(stdout);
+        } else if (command == "close") {
+            headless::RequestClose();
+            headless::WaitIdle();
+            headless::Type(VK_RETURN, '\r');
+            return Ended();
+        }
+    }
+    return 0;
+}

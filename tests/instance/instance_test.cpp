@@ -1,0 +1,336 @@
+// Copies of the game as real processes of one user (and of another): the
+// second start ends at once and brings the first to the front; the name is
+// free again once the first has ended, however it ended; the window channel
+// refuses other users and requests it does not understand.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+// A folder of the test's own, removed afterwards.
+struct Folder {
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "quillon-copies-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+// One copy of the game in a process of its own (tests/instance/copy_main.cpp).
+class Copy {
+public:
+    Copy(const fs::path& runtime, const fs::path& dir, uid_t uid = geteuid()) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
+        std::string log = (dir / ("stderr-" + std::to_string(++started_))).string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            dup2(err, 2);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            if (uid != geteuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(121);
+            execl(INSTANCE_COPY, INSTANCE_COPY, static_cast<char*>(nullptr));
+            _exit(122);
+        }
+        close(in[0]);
+        close(out[1]);
+        toCopy_ = in[1];
+        fromCopy_ = out[0];
+        log_ = log;
+    }
+    ~Copy() {
+        close(toCopy_);
+        close(fromCopy_);
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The next line the copy writes; empty after timeoutMs or at its end.
+    std::string ReadLine(int timeoutMs = 10000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            size_t newline = buffer_.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = buffer_.substr(0, newline);
+                buffer_.erase(0, newline + 1);
+                return line;
+            }
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+            pollfd p{fromCopy_, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, left) <= 0) return "";
+            char chunk[256];
+            ssize_t n = read(fromCopy_, chunk, sizeof chunk);
+            if (n <= 0) return "";
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    void Send(const std::string& command) {
+        std::string line = command + "\n";
+        ASSERT_EQ(write(toCopy_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+
+    // "ready": the handle of its main window; null if it did not get that far.
+    HWND WaitReady() {
+        std::string line = ReadLine();
+        if (line.rfind("ready ", 0) != 0) {
+            ADD_FAILURE() << "the copy said \"" << line << "\" instead of ready";
+            return nullptr;
+        }
+        return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(line.substr(6))));
+    }
+
+    std::string State() {
+        Send("state");
+        return ReadLine();
+    }
+
+    // The process's wait status once it has ended, or -1 after timeoutMs.
+    int WaitEnd(int timeoutMs = 10000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return status;
+            }
+            usleep(2000);
+        }
+        return -1;
+    }
+
+    void Kill(int sig) { kill(pid_, sig); }
+
+    std::string Errors() const {
+        std::ifstream in(log_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    static inline int started_ = 0;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int toCopy_ = -1, fromCopy_ = -1;
+    std::string buffer_;
+    std::string log_;
+};
+
+class Copies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chmod(dir_.path.c_str(), 0755);  // another user's copy may run in it too
+        runtime_ = dir_.path / "runtime";
+        fs::create_directory(runtime_);
+        chmod(runtime_.c_str(), 0700);
+        // This test process asks the copies through the same channel.
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+
+    fs::path Channel(pid_t pid) const { return runtime_ / "quillon" / ("window-" + std::to_string(pid)); }
+
+    Folder dir_;
+    fs::path runtime_;
+};
+
+bool EndedWithZero(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+TEST_F(Copies, ASecondStartEndsAndBringsTheFirstToTheFront) {
+    Copy first(runtime_, dir_.path);
+    HWND hwnd = first.WaitReady();
+    ASSERT_TRUE(hwnd);
+    EXPECT_EQ(first.State(), "state iconic=0 enabled=1 raises=0");
+
+    // The first window's handle works here too: minimised and disabled
+    // through the channel, as a grown-up or a dialog might have left it.
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EnableWindow(hwnd, FALSE);
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_EQ(first.State(), "state iconic=1 enabled=0 raises=0");
+
+    Copy second(runtime_, dir_.path);
+    EXPECT_EQ(second.ReadLine(), "ended 0");
+    EXPECT_TRUE(EndedWithZero(second.WaitEnd()));
+    EXPECT_EQ(first.State(), "state iconic=0 enabled=1 raises=1");
+    EXPECT_FALSE(IsIconic(hwnd));
+
+    first.Send("close");
+    EXPECT_EQ(first.ReadLine(), "ended 0");
+    EXPECT_TRUE(EndedWithZero(first.WaitEnd()));
+}
+
+TEST_F(Copies, ANewStartRunsAsTheFirstOnceTheFirstHasEndedHoweverItEnded) {
+    {
+        Copy first(runtime_, dir_.path);
+        ASSERT_TRUE(first.WaitReady());
+        first.Send("close");
+        EXPECT_EQ(first.ReadLine(), "ended 0");
+        EXPECT_TRUE(EndedWithZero(first.WaitEnd()));
+    }
+    HWND killedWindow;
+    {
+        Copy next(runtime_, dir_.path);
+        killedWindow = next.WaitReady();
+        ASSERT_TRUE(killedWindow);
+        next.Kill(SIGKILL);
+        int status = next.WaitEnd();
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // Its handle is still in the shared data, but it names no window now.
+    EXPECT_FALSE(IsIconic(killedWindow));
+    Copy last(runtime_, dir_.path);
+    HWND hwnd = last.WaitReady();
+    ASSERT_TRUE(hwnd);
+    // And a start after that finds this one.
+    ShowWindow(hwnd, SW_MINIMIZE);
+    Copy second(runtime_, dir_.path);
+    EXPECT_EQ(second.ReadLine(), "ended 0");
+    EXPECT_EQ(last.State(), "state iconic=0 enabled=1 raises=1");
+}
+
+// Sends raw bytes to a channel; what came back before it closed.
+std::string Exchange(const fs::path& channel, const std::string& bytes) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, channel.c_str(), sizeof address.sun_path - 1);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
+        char chunk[64];
+        ssize_t n;
+        while ((n = recv(fd, chunk, sizeof chunk, 0)) > 0) reply.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return reply;
+}
+
+struct Request {
+    uint32_t magic = 0x51574e52;
+    uint32_t call;
+    uint64_t hwnd;
+    int32_t arg;
+    uint32_t reserved = 0;
+};
+
+std::string Bytes(const Request& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
+
+constexpr uint32_t kCallShowWindow = 3;
+
+TEST_F(Copies, TheChannelRefusesRequestsItDoesNotUnderstand) {
+    Copy first(runtime_, dir_.path);
+    HWND hwnd = first.WaitReady();
+    ASSERT_TRUE(hwnd);
+    pid_t pid = 0;
+    for (const auto& entry : fs::directory_iterator(runtime_ / "quillon"))
+        if (entry.path().filename().string().rfind("window-", 0) == 0)
+            pid = std::stoi(entry.path().filename().string().substr(7));
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(fs::status(Channel(pid)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    uint64_t value = reinterpret_cast<uintptr_t>(hwnd);
+    Request minimise{.call = kCallShowWindow, .hwnd = value, .arg = SW_MINIMIZE};
+    Request wrongMagic = minimise;
+    wrongMagic.magic = 0x12345678;
+    Request unknownCall = minimise;
+    unknownCall.call = 99;
+    Request badCommand = minimise;
+    badCommand.arg = 1000;
+    const std::string cases[] = {
+        "", "abc", Bytes(minimise).substr(0, 10), Bytes(minimise) + std::string(100000, 'x'), Bytes(wrongMagic),
+        Bytes(unknownCall), Bytes(badCommand),
+    };
+    for (const std::string& bytes : cases) EXPECT_EQ(Exchange(Channel(pid), bytes), "") << bytes.size() << " bytes";
+    EXPECT_EQ(first.State(), "state iconic=0 enabled=1 raises=0");
+    std::string errors = first.Errors();
+    EXPECT_NE(errors.find("refused a window request: short request"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("refused a window request: oversized request"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("refused a window request: unknown request"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("refused a window request: bad argument"), std::string::npos) << errors;
+
+    // The same request, well formed, is carried out.
+    EXPECT_EQ(Exchange(Channel(pid), Bytes(minimise)).size(), 16u);
+    EXPECT_EQ(first.State(), "state iconic=1 enabled=1 raises=0");
+}
+
+// Another user is simulated as root can: a process that has become nobody.
+TEST_F(Copies, AnotherUsersCopiesNeitherSeeNorReachThisUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    Copy first(runtime_, dir_.path);
+    HWND hwnd = first.WaitReady();
+    ASSERT_TRUE(hwnd);
+
+    // Past the folder's and the socket's permissions, the channel itself
+    // checks who calls.
+    fs::path quillonFolder = runtime_ / "quillon";
+    pid_t pid = 0;
+    for (const auto& entry : fs::directory_iterator(quillonFolder))
+        if (entry.path().filename().string().rfind("window-", 0) == 0)
+            pid = std::stoi(entry.path().filename().string().substr(7));
+    ASSERT_NE(pid, 0);
+    chmod(runtime_.c_str(), 0711);
+    chmod(quillonFolder.c_str(), 0711);
+    chmod(Channel(pid).c_str(), 0666);
+    Request minimise{.call = kCallShowWindow, .hwnd = reinterpret_cast<uintptr_t>(hwnd), .arg = SW_MINIMIZE};
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(2);
+        _exit(Exchange(Channel(pid), Bytes(minimise)).empty() ? 0 : 1);
+    }
+    int status;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(EndedWithZero(status)) << "the other user got an answer";
+    chmod(runtime_.c_str(), 0700);
+    chmod(quillonFolder.c_str(), 0700);
+    chmod(Channel(pid).c_str(), 0600);
+    EXPECT_EQ(first.State(), "state iconic=0 enabled=1 raises=0");
+    EXPECT_NE(first.Errors().find("refused a window request: the caller is another user"), std::string::npos);
+
+    // The other user's copy, given this user's runtime folder, keeps to a
+    // folder of its own: it runs as a first copy and this one stays as it was.
+    bool hadFolder = fs::exists("/tmp/quillon-" + std::to_string(kOtherUser));
+    {
+        Copy other(runtime_, dir_.path, kOtherUser);
+        EXPECT_TRUE(other.WaitReady());
+        other.Send("close");
+        EXPECT_EQ(other.ReadLine(), "ended 0");
+    }
+    if (!hadFolder) fs::remove_all("/tmp/quillon-" + std::to_string(kOtherUser));
+    EXPECT_EQ(first.State(), "state iconic=0 enabled=1 raises=0");
+}
+
+}  // namespace
