@@ -61,7 +61,8 @@ public:
         for (int n = 140; n < 200 && pid_ == 0; ++n) {
             if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
-            display_ = ":" + std::to_string(n);
+            display_ = std::to_string(n);
+            display_.insert(display_.begin(), ':');
             pid_ = fork();
             if (pid_ == 0) {
                 int null = open("/dev/null", O_WRONLY);

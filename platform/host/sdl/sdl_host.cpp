@@ -106,6 +106,11 @@ public:
         EnsureRuntimeDirectory();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
+        // The screen is drawn in software and shown through the window's own
+        // framebuffer, so no OpenGL driver is loaded (it would triple the
+        // memory). The environment's SDL_RENDER_DRIVER still chooses another.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
         screen_ = ScreenSetting();
