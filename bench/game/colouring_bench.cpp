@@ -16,7 +16,7 @@
 #include "app/app.h"
 #include "page/page.h"
 #include "paint/paint.h"
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 #include "support/page_files.h"
 #include "support/temp_dir.h"
 #include "display/shown_host.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 
 namespace {
 

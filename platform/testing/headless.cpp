@@ -1,5 +1,5 @@
 // The test API over the headless host.
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 
 #include <stdlib.h>
 
@@ -7,26 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "host/headless/headless_host.h"
-#include "host/headless/png.h"
+#include "testing/headless_host.h"
+#include "testing/png.h"
 #include "user/user_internal.h"
 
 namespace headless {
-
-namespace {
-host::HeadlessHost* chosen = nullptr;
-}  // namespace
-
-void UseHost(host::HeadlessHost* host) { chosen = host; }
-
-host::HeadlessHost& Host() {
-    static host::HeadlessHost* running = [] {
-        auto* h = chosen ? chosen : new host::HeadlessHost;  // lives until the process ends
-        host::Install(h);
-        return h;
-    }();
-    return *running;
-}
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/headless/headless.h"
-#include "host/headless/headless_host.h"
 #include "kernel/shared_data.h"
+#include "testing/headless.h"
+#include "testing/headless_host.h"
 
 namespace headless {
 namespace {
