@@ -4,9 +4,11 @@
 // without music; interleaved with FluidSynth's own command-line player playing
 // the same song with the same SoundFont and sample rate, for comparison.
 //
-//   program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME]
+//   program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH]
 //
-// With --user (when run as root) the programs run as that user instead.
+// With --user (when run as root) the programs run as that user instead;
+// --screen sizes the X server (800x600 unless told: the game's own size, so
+// shown 1:1; a larger one shows it scaled, full screen).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -48,6 +50,7 @@ struct Options {
     int runs = 5;
     int idleSeconds = 20;
     std::optional<passwd> user;
+    std::string screen = "800x600";
 };
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
@@ -57,7 +60,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 // A private X server of the screen's own size, for the whole benchmark.
 class XServer {
 public:
-    XServer() {
+    explicit XServer(const std::string& screen) {
         for (int n = 140; n < 200 && pid_ == 0; ++n) {
             if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
@@ -68,7 +71,7 @@ public:
                 int null = open("/dev/null", O_WRONLY);
                 dup2(null, 1);
                 dup2(null, 2);
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", (screen + "x24").c_str(), "-nolisten", "tcp", nullptr);
                 _exit(127);
             }
             for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
@@ -280,6 +283,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) options.runs = std::atoi(argv[++i]);
         else if (a == "--idle" && i + 1 < argc) options.idleSeconds = std::atoi(argv[++i]);
+        else if (a == "--screen" && i + 1 < argc) options.screen = argv[++i];
         else if (a == "--user" && i + 1 < argc) {
             passwd* pw = getpwnam(argv[++i]);
             if (!pw) {
@@ -290,7 +294,7 @@ int main(int argc, char** argv) {
         } else options.quillon = fs::absolute(a);
     }
     if (options.quillon.empty() || options.runs < 1 || options.idleSeconds < 1) {
-        std::fprintf(stderr, "usage: program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME]\n");
+        std::fprintf(stderr, "usage: program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH]\n");
         return 2;
     }
     std::string soundFont;
@@ -298,7 +302,7 @@ int main(int argc, char** argv) {
         if (soundFont.empty() && fs::exists(sf)) soundFont = sf;
     bool havePeer = system("command -v fluidsynth > /dev/null 2>&1") == 0;
 
-    XServer x;
+    XServer x(options.screen);
     const fs::path source = QUILLON_SOURCE_DIR;
     Summary mapped, frame, rss, cpuMusic, cpuQuiet, cpuPeer, rssPeer, ratio;
     std::map<std::string, Summary> threads;
@@ -331,8 +335,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run %d of %d done\n", r + 1, options.runs);
     }
 
-    std::printf("Quillon, %d runs, %d s idle each, as %s; min / median / max\n", options.runs, options.idleSeconds,
-                options.user ? options.user->pw_name : (getuid() == 0 ? "root" : "the current user"));
+    std::printf("Quillon, %d runs, %d s idle each, as %s, X server %s; min / median / max\n", options.runs,
+                options.idleSeconds, options.user ? options.user->pw_name : (getuid() == 0 ? "root" : "the current user"),
+                options.screen.c_str());
     std::printf("  exec to window mapped       %s ms\n", mapped.Text("%.0f", 1000).c_str());
     std::printf("  exec to first drawn frame   %s ms\n", frame.Text("%.0f", 1000).c_str());
     std::printf("  peak RSS                    %s MiB\n", rss.Text("%.1f").c_str());
