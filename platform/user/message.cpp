@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "gdi/gdi_internal.h"
+#include "user/session.h"
 #include "user/peers.h"
 #include "user/user_internal.h"
 
@@ -169,6 +170,7 @@ void Convert(const host::Event& e) {
 }
 
 void PollHost(Clock::time_point now) {
+    EndSessionIfAsked();
     lastPoll = now;
     ApplyCursorToHost();
     host::Event e;
