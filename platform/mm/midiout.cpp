@@ -25,6 +25,7 @@ struct Device {
     WORD technology;
     bool readable;
     mm::SeqPort port;  // for Kind::Port
+    int refusals = 0;  // for Kind::Test: opens still to be refused
 };
 
 struct Devices {
@@ -88,7 +89,8 @@ void UseTestDevices(const std::vector<TestDevice>& list) {
     std::lock_guard<std::mutex> guard(d.lock);
     d.testing = true;
     d.list.clear();
-    for (const TestDevice& t : list) d.list.push_back(Device{Kind::Test, t.name, MOD_MIDIPORT, t.readable, {}});
+    for (const TestDevice& t : list)
+        d.list.push_back(Device{Kind::Test, t.name, MOD_MIDIPORT, t.readable, {}, t.refusals});
 }
 
 }  // namespace mm
@@ -125,6 +127,12 @@ MMRESULT WINAPI midiOutOpen(LPHMIDIOUT phmo, UINT uDeviceID, DWORD_PTR, DWORD_PT
     if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
     Device device;
     if (!Lookup(uDeviceID, device)) return MMSYSERR_BADDEVICEID;
+    if (device.kind == Kind::Test && device.refusals > 0) {
+        Devices& d = devices();
+        std::lock_guard<std::mutex> guard(d.lock);
+        if (uDeviceID < d.list.size()) d.list[uDeviceID].refusals--;
+        return MMSYSERR_ALLOCATED;
+    }
     auto out = std::make_unique<MidiOut>();
     out->id = uDeviceID;
     out->kind = device.kind;
