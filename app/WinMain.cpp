@@ -7,6 +7,7 @@
 #include "music/music.h"
 #include "page/page.h"
 #include "paint/paint.h"
+#include "print/print.h"
 #include "screens/dialogs.h"
 #include "screens/screens.h"
 
@@ -116,13 +117,15 @@ LRESULT Shutdown(HWND hwnd) {
 
 static void PaintColouringScreen(HWND hwnd, HDC hdc) {
     DestroyOkButton();
-    EnableWindow(hwndMain, FALSE);
+    BOOL bWasDisabled = EnableWindow(hwndMain, FALSE);
     OFFSCREEN_BUFFER buffer(hdc, SCREEN_WIDTH, SCREEN_HEIGHT);
     DrawBorder(buffer.Dc());
     DrawPage(buffer.Dc());
     DrawTitle(buffer.Dc());
     buffer.CopyTo(hdc, 0, 0);
-    EnableWindow(hwndMain, TRUE);
+    // A paint inside a dialog's loop or a print leaves the window as they
+    // disabled it: enabled, its keys would reach it there.
+    if (!bWasDisabled || !bInputBlocked) EnableWindow(hwndMain, TRUE);
     DiscardQueuedInput(hwndMain);
     SetFocus(hwnd);
 }
@@ -174,6 +177,7 @@ static LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case ID_PRINT:
+        PrintPage(hwnd);
         SetFocus(hwnd);
         return 1;
     case ID_CLEAR:

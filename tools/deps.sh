@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
+  libcups2-dev cups cups-client cups-filters libcairo2-dev poppler-utils xdg-user-dirs
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
   python3-pil python3-cairo python3-mido fluidsynth

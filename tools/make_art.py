@@ -29,6 +29,9 @@ STRINGS = [
     (7, "This is not a Quillon page."),
     (8, "The file %s is missing."),
     (9, "All of the Quillon pages are missing or damaged. The program is unusable."),
+    # Written as the resource script takes them: \n a new line, "" a quote.
+    (10, 'The page was not printed. %s\\n\\nCheck the printer and print again, '
+         'or choose ""Save as PDF"" in the print window.'),
 ]
 
 

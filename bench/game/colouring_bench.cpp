@@ -1,12 +1,15 @@
 // Whole-program timings on the headless host: start-up to the first paint,
 // a fill of a blank page and a clear against their floor of tick changes,
-// and the fill of a small region through the real click path.
+// and the fill of a small region through the real click path. With --shown
+// every frame also goes full screen to the display in DISPLAY, scaled to its
+// size, as the real program shows it.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -15,6 +18,7 @@
 #include "platform/host/headless/headless.h"
 #include "support/page_files.h"
 #include "support/temp_dir.h"
+#include "display/shown_host.h"
 
 using namespace pagefiles;
 using Clock = std::chrono::steady_clock;
@@ -64,7 +68,9 @@ double TimeAnimation(Action action) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    ShownHost* shown = nullptr;
+    if (argc > 1 && std::string(argv[1]) == "--shown") headless::UseHost(shown = new ShownHost);
     TempDir dir;
     WriteFile("page05.qpg", BuiltInColoursPage(false));
     WriteFile("page13.qpg", BuiltInColoursPage(true));
@@ -97,5 +103,6 @@ int main() {
            fillMs / ticks121);
     printf("clear: %.1f ms for 94 tick changes of %.1f ms: ratio %.3f\n", clearMs, ticks94, clearMs / ticks94);
     printf("fill of a 2,500-pixel region: %.2f ms\n", smallFillMs);
+    if (shown) printf("frames handed to the display in all: %.1f ms\n", shown->DisplayMs());
     return 0;
 }

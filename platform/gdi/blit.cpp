@@ -5,6 +5,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/dib.h"
+#include "gdi/printer.h"
 
 namespace gdi {
 namespace {
@@ -127,10 +128,36 @@ void Transfer(const DeviceContext& dc, host::Rect dest, const Rows* src, int sx,
     });
 }
 
+// A copy onto a printer DC: the source rectangle, cut to where the source
+// has pixels, is recorded with its share of the destination.
+template <class Rows>
+BOOL RecordOnPrinter(HDC hdc, int x, int y, int dw, int dh, const Rows& src, int sx, int sy, int sw, int sh,
+                     DWORD rop) {
+    if (rop != SRCCOPY) return FALSE;
+    int left = std::max(sx, 0), top = std::max(sy, src.FirstRow());
+    int right = std::min(sx + sw, src.Width()), bottom = std::min(sy + sh, src.EndRow());
+    if (left >= right || top >= bottom) return TRUE;  // nothing there to print
+    int x0 = x + int(int64_t(left - sx) * dw / sw), x1 = x + int(int64_t(right - sx) * dw / sw);
+    int y0 = y + int(int64_t(top - sy) * dh / sh), y1 = y + int(int64_t(bottom - sy) * dh / sh);
+    int n = right - left;
+    bool recorded = RecordImage(hdc, x0, y0, x1 - x0, y1 - y0, n, bottom - top, [&](int r, uint32_t* out) {
+        const uint32_t* p = src.Row(top + r, left, n, out);
+        if (p != out) std::memcpy(out, p, size_t(n) * sizeof(uint32_t));
+    });
+    return recorded ? TRUE : FALSE;
+}
+
 // BitBlt and StretchBlt between two DCs.
 BOOL BlitBetween(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, int sw, int sh, DWORD rop) {
     const DeviceContext* dc = FindDC(hdc);
     if (!dc || !IsSupported(rop) || cx < 0 || cy < 0 || sw < 0 || sh < 0) return FALSE;
+    if (dc->printer) {
+        const DeviceContext* source = FindDC(hdcSrc);
+        if (!source) return FALSE;
+        if (sw == 0 || sh == 0) return TRUE;
+        SurfaceRows rows{SurfaceOf(*source)};
+        return RecordOnPrinter(hdc, x, y, cx, cy, rows, x1 + source->originX, y1 + source->originY, sw, sh, rop);
+    }
     host::Rect dest = ToSurface(*dc, x, y, x + cx, y + cy);
     if (!NeedsSource(rop)) {
         Transfer<SurfaceRows>(*dc, dest, nullptr, 0, 0, 0, 0, rop, false);
@@ -169,6 +196,12 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
         return 0;
     }
     if (SrcWidth == 0 || SrcHeight == 0) return 0;
+    if (dc->printer) {
+        int top = rows.TopOf(ySrc, SrcHeight);
+        return RecordOnPrinter(hdc, xDest, yDest, DestWidth, DestHeight, rows, xSrc, top, SrcWidth, SrcHeight, rop)
+                   ? SrcHeight
+                   : 0;
+    }
     host::Rect dest = ToSurface(*dc, xDest, yDest, xDest + DestWidth, yDest + DestHeight);
     Transfer(*dc, dest, NeedsSource(rop) ? &rows : nullptr, xSrc, rows.TopOf(ySrc, SrcHeight), SrcWidth, SrcHeight,
              rop, false);
@@ -186,8 +219,14 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     // Only the scan lines handed over are drawn, wherever the source
     // rectangle lies: printing draws an image in bands this way.
     int top = rows.TopOf(ySrc, int(h));
+    int set = std::min(top + int(h), rows.EndRow()) - std::max(top, rows.FirstRow());
+    if (dc->printer) {
+        if (w == 0 || h == 0) return 0;
+        return RecordOnPrinter(hdc, xDest, yDest, int(w), int(h), rows, xSrc, top, int(w), int(h), SRCCOPY) && set > 0
+                   ? set
+                   : 0;
+    }
     host::Rect dest = ToSurface(*dc, xDest, yDest, xDest + int(w), yDest + int(h));
     Transfer(*dc, dest, &rows, xSrc, top, int(w), int(h), SRCCOPY, false);
-    int set = std::min(top + int(h), rows.EndRow()) - std::max(top, rows.FirstRow());
     return set > 0 ? set : 0;
 }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "gdi/printer.h"
+
 namespace gdi {
 namespace {
 
@@ -50,6 +52,7 @@ HDC NewDC(std::unique_ptr<DeviceContext> dc) {
 }  // namespace
 
 Surface SurfaceOf(const DeviceContext& dc) {
+    if (dc.printer) return {};
     if (dc.screen) return {ScreenPixels(), host::kScreenWidth, host::kScreenHeight};
     Bitmap* b = FindBitmap(dc.bitmap);  // a selected bitmap cannot be deleted
     return {b->pixels.data(), b->width, b->height};
@@ -102,7 +105,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     DeviceContext* dc = FindDC(hdc);
     if (!dc) return nullptr;
     if (Bitmap* b = FindBitmap(h)) {
-        if (dc->screen) return nullptr;
+        if (dc->screen || dc->printer) return nullptr;
         HBITMAP previous = dc->bitmap;
         if (h == previous) return previous;
         if (!b->stock && b->selectedInto) return nullptr;  // held by another memory DC
@@ -152,7 +155,9 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
-    if (!FindDC(hdc)) return 0;
+    const DeviceContext* dc = FindDC(hdc);
+    if (!dc) return 0;
+    if (dc->printer) return PrinterCaps(*dc->printer, index);
     switch (index) {
         case HORZRES: return host::kScreenWidth;
         case VERTRES: return host::kScreenHeight;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gdi/gdi_internal.h"
@@ -14,11 +15,14 @@
 
 namespace gdi {
 
+struct PrinterJob;  // printer.h
+
 struct DeviceContext : plat::HandleObject {
     bool screen = false;
     int originX = 0, originY = 0;  // surface position of logical (0, 0)
     std::vector<host::Rect> clip;  // screen DCs: disjoint visible rectangles, screen coordinates
     HBITMAP bitmap = nullptr;      // memory DCs: the selected bitmap
+    std::shared_ptr<PrinterJob> printer;  // printer DCs: what is drawn on them, recorded
 
     HBRUSH brushHandle = nullptr;
     BrushStyle brush;
@@ -35,7 +39,8 @@ inline DeviceContext* FindDC(HDC dc) {
     return plat::Find<DeviceContext>(dc, plat::HandleKind::DeviceContext);
 }
 
-// The pixels a device context draws into: the screen or its selected bitmap.
+// The pixels a device context draws into: the screen or its selected bitmap;
+// none for a printer DC, which records images only (printer.h).
 struct Surface {
     uint32_t* pixels = nullptr;
     int width = 0, height = 0;  // also the number of pixels per row

@@ -1,6 +1,7 @@
 #include "kernel/errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -58,3 +59,35 @@ std::string HostPath(LPCSTR path) {
 }
 
 }  // namespace plat
+
+// The system's words for the errors a program may show to its user.
+DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD id, DWORD, LPSTR buffer, DWORD size, void*) {
+    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char* text;
+    switch (id) {
+        case ERROR_SUCCESS: text = "The operation completed successfully."; break;
+        case ERROR_FILE_NOT_FOUND: text = "The file cannot be found."; break;
+        case ERROR_PATH_NOT_FOUND: text = "The folder cannot be found."; break;
+        case ERROR_ACCESS_DENIED: text = "There is no permission to do that there."; break;
+        case ERROR_NOT_ENOUGH_MEMORY: text = "There is not enough memory."; break;
+        case ERROR_NOT_READY: text = "The printer is stopped or does not take new pages."; break;
+        case ERROR_PRINT_CANCELLED: text = "The print was cancelled."; break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: text = "A file of that name is already there."; break;
+        case ERROR_DISK_FULL: text = "There is not enough room on the disk."; break;
+        case ERROR_FILENAME_EXCED_RANGE: text = "The file name is too long."; break;
+        case ERROR_SERVICE_NOT_ACTIVE: text = "The printing service of this computer (CUPS) does not answer."; break;
+        case ERROR_INVALID_PRINTER_NAME: text = "The printer is no longer there."; break;
+        default: text = "Something went wrong in the system."; break;
+    }
+    size_t n = std::strlen(text);
+    if (n + 1 > size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(buffer, text, n + 1);
+    return static_cast<DWORD>(n);
+}

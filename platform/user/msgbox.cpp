@@ -9,13 +9,13 @@
 #include <string>
 
 #include "gdi/gdi_internal.h"
-#include "user/raster.h"
+#include "user/panel.h"
 #include "user/user_internal.h"
 
 namespace user {
 namespace {
 
-constexpr int kShadow = 6;       // around the panel, for its soft shadow
+constexpr int kShadow = kPanelShadow;
 constexpr int kMargin = 22;      // inside the panel
 constexpr int kTextWidth = 300;
 constexpr int kWideTextWidth = 440;
@@ -25,7 +25,6 @@ constexpr int kCaptionHeight = 24;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonGap = 10;
-constexpr COLORREF kPanel = RGB(253, 253, 251);
 
 struct ButtonSet {
     int count;
@@ -45,15 +44,13 @@ ButtonSet ButtonsFor(UINT type) {
     }
 }
 
-struct Box {
+struct Box : Panel {
     HWND hwnd = nullptr;
     std::string caption, text;
     HICON icon = nullptr;
     ButtonSet buttons{};
-    int width = 0, height = 0;
     RECT captionRect{}, textRect{};
     POINT iconAt{};
-    std::vector<uint32_t> backdrop;  // the screen under the box when it opened
 };
 
 std::vector<Box*> openBoxes;  // a box may open from inside another's loop
@@ -64,24 +61,9 @@ Box* BoxOf(HWND hwnd) {
     return nullptr;
 }
 
-HFONT CaptionFont() {
-    static HFONT font = CreateFontA(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Arial");
-    return font;
-}
-
-HFONT TextFont() {
-    static HFONT font = CreateFontA(-15, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Arial");
-    return font;
-}
-
-HBRUSH PanelBrush() {
-    static HBRUSH brush = CreateSolidBrush(kPanel);
-    return brush;
-}
-
 int TextHeight(const std::string& text, int width) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, TextFont());
+    HGDIOBJ old = SelectObject(dc, PanelTextFont());
     RECT rc{0, 0, width, 0};
     DrawTextA(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
@@ -113,38 +95,14 @@ void Layout(Box& box) {
     box.height = buttonsTop + kButtonHeight + kMargin - 4 + kShadow;
 }
 
-void CaptureBackdrop(Box& box, const RECT& onScreen) {
-    box.backdrop.assign(static_cast<size_t>(box.width) * box.height, 0xFF000000u);
-    const uint32_t* screen = gdi::ScreenPixels();
-    for (int y = 0; y < box.height; ++y) {
-        int sy = onScreen.top + y;
-        if (sy < 0 || sy >= host::kScreenHeight) continue;
-        for (int x = 0; x < box.width; ++x) {
-            int sx = onScreen.left + x;
-            if (sx >= 0 && sx < host::kScreenWidth)
-                box.backdrop[static_cast<size_t>(y) * box.width + x] = 0xFF000000u | screen[sy * host::kScreenWidth + sx];
-        }
-    }
-}
-
-void PaintPanel(const Box& box, HDC dc) {
-    Canvas c(box.width, box.height, box.backdrop);
-    float w = static_cast<float>(box.width), h = static_cast<float>(box.height), s = kShadow;
-    for (int i = kShadow; i >= 1; --i)  // a soft shadow, a little lower than the panel
-        c.RoundRect(s - i, s - i + 2, w - s + i, h - s + i + 1, 14.0f + i, static_cast<uint32_t>(7 + 3 * (kShadow - i)) << 24);
-    c.RoundRect(s, s, w - s, h - s, 14, 0xFFB4BDCA);
-    c.RoundRect(s + 1, s + 1, w - s - 1, h - s - 1, 13, 0xFF000000u | 0xFDFDFB);
-    gdi::DrawArgb(dc, 0, 0, box.width, box.height, c.Pixels());
-}
-
 void PaintContent(const Box& box, HDC dc) {
     if (box.icon) DrawIcon(dc, box.iconAt.x, box.iconAt.y, box.icon);
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = SelectObject(dc, CaptionFont());
+    HGDIOBJ old = SelectObject(dc, PanelCaptionFont());
     SetTextColor(dc, RGB(34, 48, 74));
     RECT caption = box.captionRect;
     DrawTextA(dc, box.caption.c_str(), -1, &caption, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    SelectObject(dc, TextFont());
+    SelectObject(dc, PanelTextFont());
     SetTextColor(dc, RGB(40, 40, 40));
     RECT text = box.textRect;
     DrawTextA(dc, box.text.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
@@ -258,7 +216,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                                  WS_CHILD | WS_VISIBLE | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x, y, kButtonWidth,
                                  kButtonHeight, box.hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(box.buttons.ids[i])),
                                  nullptr, nullptr);
-        SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(TextFont()), FALSE);
+        SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(PanelTextFont()), FALSE);
         if (!first) first = b;
         x += kButtonWidth + kButtonGap;
     }

@@ -88,6 +88,7 @@ bool IconPicture(HICON icon, int& width, int& height, const uint32_t*& argb);
 void RegisterBuiltinClasses();
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
 constexpr const char* kDialogClass = "#32770";
 

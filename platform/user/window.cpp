@@ -301,6 +301,7 @@ void RegisterBuiltinClasses() {
     };
     add("button", ButtonProc, false);
     add("static", StaticProc, true);
+    add("edit", EditProc, false);
     add(kDialogClass, DialogProc, false);
 }
 

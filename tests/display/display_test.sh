@@ -40,7 +40,7 @@ start_game() {
   mkdir -p "$work/game" "$work/runtime"
   chmod 700 "$work/runtime"
   cp "$resources"/pages/*.qpg "$work/game/"
-  (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec "$quillon" "$@") > "$work/out.log" 2>&1 &
+  (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
   pid=$!
   win=""
   for _ in $(seq 100); do
@@ -117,3 +117,20 @@ echo "filled: $before -> $after at ($x, $y); the same region further left: $far"
 [ "$far" = "$after" ] || fail "the fill did not cover the region"
 quit_game
 echo "1920 x 1080: the whole display is the game, clicks land where they are seen, bars take none"
+
+# The settings: a real switch where the display has no 800 x 600 mode is the
+# scaled screen; an ordinary window by flag or by environment.
+# expect_window GEOMETRY ARGUMENTS...
+expect_window() {
+  local want=$1
+  shift
+  start_game "$@"
+  [ "$(geometry)" = "$want" ] || fail "window at $(geometry) with ${screen:-} $*, not $want"
+  kill "$pid"
+  wait "$pid" 2> /dev/null
+  pid=""
+}
+expect_window "0,0 1920x1080" --screen=switch
+expect_window "560,240 800x600" --screen=window
+screen=window expect_window "560,240 800x600"
+echo "settings: switch falls back to the scaled screen, window gives a window"

@@ -7,9 +7,15 @@
 
 namespace headless {
 
+namespace {
+host::HeadlessHost* chosen = nullptr;
+}  // namespace
+
+void UseHost(host::HeadlessHost* host) { chosen = host; }
+
 host::HeadlessHost& Host() {
     static host::HeadlessHost* running = [] {
-        auto* h = new host::HeadlessHost;  // lives until the process ends
+        auto* h = chosen ? chosen : new host::HeadlessHost;  // lives until the process ends
         host::Install(h);
         return h;
     }();

@@ -70,4 +70,6 @@ private:
 namespace headless {
 // The one headless host of the process, installed on first use.
 host::HeadlessHost& Host();
+// Makes host (a kind of headless host; taken over) the one; before any other use.
+void UseHost(host::HeadlessHost* host);
 }  // namespace headless

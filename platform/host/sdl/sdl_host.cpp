@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,11 @@ namespace {
 
 std::string openError;
 
-// The display's pace: a frame is shown at most this often while the program is busy.
+// The display's pace: a frame is shown at most this often while the program is
+// busy; and at most a quarter of the program's time goes to showing frames
+// (scaling to a large display without a graphics card is slow).
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+constexpr int kFrameShare = 4;
 
 // How the screen meets the display (QUILLON_SCREEN, or --screen= on the
 // command line): the whole display with the screen scaled to fit (the
@@ -136,7 +140,9 @@ public:
         barColour_ = pixels[0];
         SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
         SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        if (std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval) Show();
+        if (std::chrono::steady_clock::now() - lastFrame_ >= std::max<std::chrono::steady_clock::duration>(
+                                                              kFrameInterval, kFrameShare * frameCost_))
+            Show();
     }
 
     void Flush(const uint32_t* pixels) override {
@@ -305,6 +311,7 @@ private:
     }
 
     void Show() {
+        auto start = std::chrono::steady_clock::now();
         if (!shown_) {
             SDL_ShowWindow(window_);  // hidden until there is something to see
             shown_ = true;
@@ -314,7 +321,9 @@ private:
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        lastFrame_ = std::chrono::steady_clock::now();
+        auto now = std::chrono::steady_clock::now();
+        frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
+        lastFrame_ = now;
     }
 
     static void AudioCallback(void* self, Uint8* stream, int length) {
@@ -406,6 +415,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     Uint32 wakeEvent_ = 0;
     std::chrono::steady_clock::time_point lastFrame_{};
+    std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;
     SDL_Cursor* custom_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;

@@ -1,0 +1,152 @@
+// Where documents go: the CUPS destinations of the system, their sheets, a
+// job sent to one of them, or a new PDF file.
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "gdi/printer.h"
+#include "kernel/errors.h"
+
+namespace gdi {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;  // sent or written at a time, so that a cancel is seen soon
+constexpr int kConnectMs = 10000;
+
+bool IsFailure(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+// Why the scheduler refused or failed a request.
+DWORD CupsError() {
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return ERROR_INVALID_PRINTER_NAME;
+    if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) return ERROR_NOT_READY;
+    // The connection broke, or the scheduler is going away.
+    if (status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return ERROR_SERVICE_NOT_ACTIVE;
+    return ERROR_GEN_FAILURE;
+}
+
+// A stopped queue, or one that refuses jobs, would keep the page where
+// nobody sees it: that is a failure to print, said as such.
+bool IsReady(const cups_dest_t* dest) {
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    return !(state && std::strcmp(state, "5") == 0) && !(accepting && std::strcmp(accepting, "false") == 0);
+}
+
+// The job travels on a connection of its own to the scheduler, which holds the queue.
+DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std::string& pdf,
+                  const std::atomic<bool>& cancel) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
+    if (!http) return ERROR_SERVICE_NOT_ACTIVE;
+    cups_dest_t* dest = cupsGetNamedDest(http, target.queue.c_str(), target.instance.empty() ? nullptr
+                                                                                           : target.instance.c_str());
+    DWORD error = 0;
+    cups_dinfo_t* info = nullptr;
+    int job = 0;
+    if (!dest) {
+        error = CupsError();
+    } else if (!IsReady(dest)) {
+        error = ERROR_NOT_READY;
+    } else if (!(info = cupsCopyDestInfo(http, dest))) {
+        error = CupsError();
+    } else if (IsFailure(cupsCreateDestJob(http, dest, info, &job, title.c_str(), 0, nullptr))) {
+        error = CupsError();
+    } else if (cupsStartDestDocument(http, dest, info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+               HTTP_STATUS_CONTINUE) {
+        error = ERROR_GEN_FAILURE;
+    } else {
+        for (size_t at = 0; at < pdf.size() && !error; at += kChunk) {
+            if (cancel) error = ERROR_PRINT_CANCELLED;
+            else if (cupsWriteRequestData(http, pdf.data() + at, std::min(kChunk, pdf.size() - at)) != HTTP_STATUS_CONTINUE)
+                error = ERROR_GEN_FAILURE;
+        }
+        if (IsFailure(cupsFinishDestDocument(http, dest, info)) && !error) error = CupsError();
+        if (error) cupsCancelDestJob(http, dest, job);
+    }
+    if (info) cupsFreeDestInfo(info);
+    if (dest) cupsFreeDests(1, dest);
+    httpClose(http);
+    return error;
+}
+
+// A new file only: an existing one (or a link in its place) is never overwritten.
+DWORD WriteNewFile(const std::string& path, const std::string& pdf, const std::atomic<bool>& cancel) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno == EEXIST ? ERROR_FILE_EXISTS : plat::PathErrorFromErrno(errno, path);
+    DWORD error = 0;
+    for (size_t at = 0; at < pdf.size() && !error;) {
+        if (cancel) {
+            error = ERROR_PRINT_CANCELLED;
+            break;
+        }
+        ssize_t n = write(fd, pdf.data() + at, std::min(kChunk, pdf.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = plat::ErrorFromErrno(errno);
+        else if (n == 0) error = ERROR_DISK_FULL;
+        else at += size_t(n);
+    }
+    if (!error && fsync(fd) != 0) error = plat::ErrorFromErrno(errno);
+    if (close(fd) != 0 && !error) error = plat::ErrorFromErrno(errno);
+    if (error) unlink(path.c_str());  // no half-written page is left behind
+    return error;
+}
+
+}  // namespace
+
+DWORD DeliverPdf(const PrintTarget& target, const std::string& title, const std::string& pdf,
+                 const std::atomic<bool>& cancel) {
+    if (target.queue.empty()) return WriteNewFile(target.pdfPath, pdf, cancel);
+    return SendToQueue(target, title, pdf, cancel);
+}
+
+std::vector<PrintQueue> ListPrintQueues() {
+    cups_dest_t* dests = nullptr;
+    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<PrintQueue> queues;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t& d = dests[i];
+        PrintQueue q;
+        q.name = d.name;
+        q.instance = d.instance ? d.instance : "";
+        const char* info = cupsGetOption("printer-info", d.num_options, d.options);
+        q.description = info && *info ? info : d.name;
+        if (!q.instance.empty()) q.description += " (" + q.instance + ")";
+        q.isDefault = d.is_default != 0;
+        queues.push_back(std::move(q));
+    }
+    cupsFreeDests(count, dests);
+    return queues;
+}
+
+bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.name.c_str(),
+                                         queue.instance.empty() ? nullptr : queue.instance.c_str());
+    if (!dest) return false;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    cups_size_t size{};
+    bool ok = info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
+              size.length > 0;
+    if (ok) {
+        int dpiX = 300, dpiY = 300;
+        if (ipp_attribute_t* res = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+            ipp_res_t units;
+            int x = ippGetResolution(res, 0, &dpiY, &units);
+            if (units == IPP_RES_PER_CM) {
+                x = (x * 254 + 50) / 100;
+                dpiY = (dpiY * 254 + 50) / 100;
+            }
+            if (x > 0 && dpiY > 0) dpiX = x;
+            else dpiY = 300;
+        }
+        sheet = SheetFromMedia(size.width, size.length, size.left, size.top, size.right, size.bottom, dpiX, dpiY);
+    }
+    if (info) cupsFreeDestInfo(info);
+    cupsFreeDests(1, dest);
+    return ok;
+}
+
+}  // namespace gdi

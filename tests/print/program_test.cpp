@@ -1,0 +1,383 @@
+// The whole program printing, as a grown-up does it: P (or the Print
+// button) opens the print dialog, Enter prints on the chosen destination.
+// The private CUPS server of these tests writes each queue's jobs to
+// cups/out/QUEUE.pdf, which is rasterised with pdftoppm and held against
+// the page: the page turned a quarter turn (its top edge along the left of
+// the sheet), framed in black, placed on Letter at 600 dpi as each renderer
+// places it.
+#include <cups/cups.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "app/app.h"
+#include "page/page.h"
+#include "platform/gdi/printer.h"
+#include "program_fixture.h"
+#include "screens/dialogs.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCupsDir = QUILLON_CUPS_DIR;
+// Letter at 600 dpi: the printable area starts 0.25 inch from the left, 0.2 inch from the top.
+constexpr int kOffsetX = 150, kOffsetY = 120;
+constexpr uint32_t kPanel = 0xFDFDFB;  // the print dialog's and message box's panel
+
+bool Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// Part of the first page at a resolution: pdftoppm's picture of (x, y, w, h),
+// in pixels of that resolution; the whole page when w is 0.
+Raster Rasterise(const fs::path& pdf, int dpi, int x = 0, int y = 0, int w = 0, int h = 0) {
+    fs::path out = fs::path(pdf).replace_extension("");
+    std::vector<std::string> args = {"pdftoppm", "-r", std::to_string(dpi), "-singlefile"};
+    if (w) args.insert(args.end(), {"-x", std::to_string(x), "-y", std::to_string(y), "-W", std::to_string(w), "-H",
+                                    std::to_string(h)});
+    args.insert(args.end(), {pdf.string(), out.string()});
+    Raster r;
+    if (!Run(args)) return r;
+    std::ifstream in(out.string() + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxval;
+    in >> magic >> r.width >> r.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return {};
+    r.pixels.resize(size_t(r.width) * r.height);
+    for (uint32_t& p : r.pixels) {
+        unsigned char rgb[3];
+        in.read(reinterpret_cast<char*>(rgb), 3);
+        p = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+    return in ? r : Raster{};
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+int ActiveJobs(const std::string& queue) {
+    cups_job_t* jobs = nullptr;
+    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(n, jobs);
+    return n;
+}
+
+// Where the page was placed on the printable area (device pixels) and the
+// image it was placed as: the turned page inside a frame `border` pixels wide.
+struct Placement {
+    int x, y, width, height;
+    int border, imageWidth, imageHeight;
+};
+constexpr Placement kDefault{729, 795, 3341, 4770, 4, 468, 668};
+constexpr Placement kAlternate1{731, 795, 3337, 4770, 3, 466, 666};
+constexpr Placement kAlternate2{536, 516, 3728, 5328, 3, 466, 666};
+
+class PrintProgram : public ProgramFixture {
+protected:
+    void SetUp() override {
+        setenv("CUPS_SERVER", (kCupsDir + "/cups.sock").c_str(), 1);
+        setenv("HOME", Dir().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Dir() / "config").c_str(), 1);
+        CopyAllPages();
+    }
+
+    // Starts on the colouring screen with the print option, printing to `queue` by default.
+    void StartWith(int option, const std::string& queue) {
+        setenv("LPDEST", queue.c_str(), 1);
+        std::ofstream(Dir() / "printer.dta", std::ios::binary).write(reinterpret_cast<const char*>(&option), 4);
+        queue_ = queue;
+        std::error_code ec;
+        fs::remove(Output(), ec);
+        Start();
+        StartColouring();
+    }
+
+    fs::path Output() const { return fs::path(kCupsDir) / "out" / (queue_ + ".pdf"); }
+
+    static void Click(int pageX, int pageY) {
+        headless::Click(PAGE_X + pageX, PAGE_Y + pageY);
+        ASSERT_TRUE(headless::WaitIdle());
+    }
+    static BYTE PagePixel(int x, int y) { return lpDib[size_t(PAGE_HEIGHT - 1 - y) * PAGE_WIDTH + x]; }
+    static bool DialogShown() { return headless::Pixel(640, 300) == kPanel; }
+
+    void OpenDialog() {
+        headless::Type('P', 'p');
+        ASSERT_TRUE(headless::WaitIdle());
+        ASSERT_TRUE(DialogShown());
+    }
+
+    // Enter on the dialog; the job's document once the queue has written it.
+    void PrintAndWait() {
+        headless::Type(VK_RETURN, '\r');
+        ASSERT_TRUE(headless::WaitIdle());
+        for (int i = 0; i < 200 && (ActiveJobs(queue_) > 0 || !fs::exists(Output())); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(fs::exists(Output())) << "no job reached " << Output();
+        ASSERT_EQ(0, ActiveJobs(queue_));
+    }
+
+    // The sheet against the page: every page point whose surroundings are
+    // of one colour shows that colour where the placement puts it.
+    void ExpectSheetShowsPage(const Placement& p) {
+        constexpr int kDpi = 150, kDiv = 600 / kDpi;
+        Raster sheet = Rasterise(Output(), kDpi);
+        ASSERT_EQ(1275, sheet.width);  // Letter
+        ASSERT_EQ(1650, sheet.height);
+        int black = 0, white = 0, coloured = 0, wrong = 0;
+        for (int y = 4; y < PAGE_HEIGHT - 4; y += 6) {
+            for (int x = 4; x < PAGE_WIDTH - 4; x += 6) {
+                BYTE v = PagePixel(x, y);
+                bool uniform = true;
+                for (int dy = -3; dy <= 3 && uniform; ++dy)
+                    for (int dx = -3; dx <= 3 && uniform; ++dx) uniform = PagePixel(x + dx, y + dy) == v;
+                if (!uniform) continue;
+                const RGBQUAD& q = bmiPage.bmiColors[v == PIXEL_PAPER ? 56 : v];
+                uint32_t expected = uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+                // Page (x, y) is image column y and row 659 - x, inside the frame.
+                double c = y + p.border + 0.5, r = (PAGE_WIDTH - 1 - x) + p.border + 0.5;
+                int sx = int((kOffsetX + p.x + c * p.width / p.imageWidth) / kDiv);
+                int sy = int((kOffsetY + p.y + r * p.height / p.imageHeight) / kDiv);
+                if (!Near(sheet.At(sx, sy), expected, 8)) {
+                    if (++wrong <= 5) ADD_FAILURE() << "page (" << x << ", " << y << ") index " << int(v) << std::hex
+                                                    << " printed " << sheet.At(sx, sy) << " not " << expected;
+                }
+                (v == PIXEL_LINE_ART ? black : v == PIXEL_PAPER ? white : coloured)++;
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_GT(black, 20);
+        EXPECT_GT(white, 100);
+        EXPECT_GT(coloured, 100);
+        // The frame runs all round; beyond it the sheet is white.
+        // (Alternate 2's blocks are separate images, smoothed where they meet at this resolution.)
+        int mid = p.border * p.width / p.imageWidth / 2;
+        auto dark = [](uint32_t c) { return Near(c, 0, 80); };
+        for (int t = 1; t < 10; ++t) {
+            int along = p.height * t / 10, across = p.width * t / 10;
+            EXPECT_TRUE(dark(sheet.At((kOffsetX + p.x + mid) / kDiv, (kOffsetY + p.y + along) / kDiv)));
+            EXPECT_TRUE(dark(sheet.At((kOffsetX + p.x + p.width - 1 - mid) / kDiv, (kOffsetY + p.y + along) / kDiv)));
+            EXPECT_TRUE(dark(sheet.At((kOffsetX + p.x + across) / kDiv, (kOffsetY + p.y + mid) / kDiv)));
+            EXPECT_TRUE(dark(sheet.At((kOffsetX + p.x + across) / kDiv, (kOffsetY + p.y + p.height - 1 - mid) / kDiv)));
+            EXPECT_EQ(0xFFFFFFu, sheet.At((kOffsetX + p.x - 20) / kDiv, (kOffsetY + p.y + along) / kDiv));
+            EXPECT_EQ(0xFFFFFFu, sheet.At((kOffsetX + p.x + across) / kDiv, (kOffsetY + p.y + p.height + 20) / kDiv));
+        }
+    }
+
+    // The picture's corners at 600 dpi, to the pixel: black just inside, white just outside.
+    void ExpectPlacedExactly(const Placement& p) {
+        int left = kOffsetX + p.x, top = kOffsetY + p.y;
+        int right = left + p.width, bottom = top + p.height;
+        for (auto [cx, cy] : {std::pair{left, top}, std::pair{right, bottom}, std::pair{left, bottom},
+                              std::pair{right, top}}) {
+            Raster r = Rasterise(Output(), 600, cx - 8, cy - 8, 16, 16);
+            ASSERT_EQ(16, r.width);
+            bool atLeft = cx == left, atTop = cy == top;
+            int inX = atLeft ? 9 : 6, outX = atLeft ? 6 : 9;  // a pixel of slack each way
+            int inY = atTop ? 9 : 6, outY = atTop ? 6 : 9;
+            EXPECT_EQ(0u, r.At(inX, inY)) << "corner " << cx << ", " << cy;
+            EXPECT_EQ(0xFFFFFFu, r.At(outX, inY)) << "corner " << cx << ", " << cy;
+            EXPECT_EQ(0xFFFFFFu, r.At(inX, outY)) << "corner " << cx << ", " << cy;
+        }
+    }
+
+    // Prints the first page, with its sky filled, and holds the sheet against it.
+    void PrintsAsPlaced(int option, const std::string& queue, const Placement& placement) {
+        StartWith(option, queue);
+        Click(380, 30);  // the sky
+        ASSERT_NE(PIXEL_PAPER, PagePixel(380, 30));
+        OpenDialog();
+        PrintAndWait();
+        EXPECT_FALSE(DialogShown());
+        EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), headless::ShownCursor());
+        ExpectSheetShowsPage(placement);
+        ExpectPlacedExactly(placement);
+        EXPECT_EQ(0, Close());
+    }
+
+    std::string queue_;
+};
+
+TEST_F(PrintProgram, DefaultPrintsOneStretchedImage) { PrintsAsPlaced(PRINT_DEFAULT, "DEFAULT", kDefault); }
+TEST_F(PrintProgram, AlternateOnePrintsTwoHalves) { PrintsAsPlaced(PRINT_ALT1, "ALT1", kAlternate1); }
+TEST_F(PrintProgram, AlternateTwoPrintsMagnifiedBlocks) { PrintsAsPlaced(PRINT_ALT2, "ALT2", kAlternate2); }
+
+TEST_F(PrintProgram, CancelLeavesEverythingAsBefore) {
+    StartWith(PRINT_DEFAULT, "CANCEL");
+    OpenDialog();
+    headless::Type(VK_ESCAPE, 0x1B);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_FALSE(DialogShown());
+    EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), headless::ShownCursor());
+    Click(380, 30);  // input works at once
+    EXPECT_NE(PIXEL_PAPER, PagePixel(380, 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(0, ActiveJobs(queue_));
+    EXPECT_EQ(0, Close());
+}
+
+// Held while the job is being made, so that input arrives during the print.
+std::atomic<bool> jobHeld{false}, jobReleased{false};
+void HoldJob() {
+    jobHeld = true;
+    while (!jobReleased) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
+    gdi::SetDeliveryHook(HoldJob);
+    StartWith(PRINT_DEFAULT, "KEYS");
+    OpenDialog();
+    headless::Type(VK_RETURN, '\r');
+    for (int i = 0; i < 400 && !jobHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(jobHeld);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what the dialog uncovered is painted
+    EXPECT_FALSE(IsWindowEnabled(hwndMain));     // and the window stays disabled
+    headless::Click(PAGE_X + 380, PAGE_Y + 30);  // would fill the sky
+    headless::Type('C', 'c');                    // would clear
+    headless::Type('P', 'p');                    // would print again
+    headless::KeyDown(VK_DOWN);                  // would turn the page
+    headless::KeyUp(VK_DOWN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abort procedure pumps meanwhile
+    jobReleased = true;
+    ASSERT_TRUE(headless::WaitIdle());
+    for (int i = 0; i < 200 && (ActiveJobs(queue_) > 0 || !fs::exists(Output())); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(Output()));
+    EXPECT_EQ(PIXEL_PAPER, PagePixel(380, 30));
+    EXPECT_EQ(0, nCurPage);
+    EXPECT_FALSE(DialogShown());
+    EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), headless::ShownCursor());
+    Click(380, 30);  // and afterwards input works again
+    EXPECT_NE(PIXEL_PAPER, PagePixel(380, 30));
+    gdi::SetDeliveryHook(nullptr);
+    EXPECT_EQ(0, Close());
+}
+
+// Many panel pixels in the middle of the screen: a message box or the dialog.
+int PanelPixels() {
+    int n = 0;
+    for (int y = 250; y < 350; ++y)
+        for (int x = 300; x < 500; ++x) n += headless::Pixel(x, y) == kPanel;
+    return n;
+}
+
+TEST_F(PrintProgram, AStoppedPrinterIsToldAndNothingIsLeftWaiting) {
+    StartWith(PRINT_DEFAULT, "STOPPED");
+    int before = PanelPixels();
+    OpenDialog();
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_GT(PanelPixels(), before + 5000);  // the message box
+    EXPECT_EQ(0, ActiveJobs(queue_));         // no job waits in the stopped queue
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(before, PanelPixels());
+    EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), headless::ShownCursor());
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(0, Close());
+}
+
+// With no CUPS server the dialog offers "Save as PDF", chosen already; the
+// file goes to the documents folder that xdg-user-dir names, under a name
+// no file has yet.
+class SaveAsPdf : public PrintProgram {
+protected:
+    void SetUp() override {
+        PrintProgram::SetUp();
+        setenv("CUPS_SERVER", (Dir() / "no-server.sock").c_str(), 1);
+        fs::create_directories(Dir() / "config");
+        fs::create_directories(Docs());
+        std::ofstream(Dir() / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+    }
+    fs::path Docs() const { return Dir() / "Docs"; }
+
+    std::vector<fs::path> Pdfs() const {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(Docs()))
+            if (e.path().extension() == ".pdf") found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    static std::string Stamp(int minutesFromNow) {
+        time_t t = time(nullptr) + 60 * minutesFromNow;
+        tm local{};
+        localtime_r(&t, &local);
+        char s[64];
+        strftime(s, sizeof s, "Quillon page %Y-%m-%d %H-%M", &local);
+        return s;
+    }
+
+    // A valid one-page A4 PDF (the paper of the C locale).
+    static void ExpectPdf(const fs::path& pdf) {
+        Raster r = Rasterise(pdf, 72);
+        EXPECT_NEAR(595, r.width, 1) << pdf;
+        EXPECT_NEAR(842, r.height, 1) << pdf;
+    }
+};
+
+TEST_F(SaveAsPdf, WritesANewFileInTheDocumentsFolder) {
+    // Files of the names the dialog would choose this minute or the next are kept.
+    for (int m : {0, 1}) std::ofstream(Docs() / (Stamp(m) + ".pdf")) << "keep";
+    StartWith(PRINT_DEFAULT, "");
+    OpenDialog();
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    std::vector<fs::path> pdfs = Pdfs();
+    ASSERT_EQ(3u, pdfs.size());
+    int made = 0;
+    for (const fs::path& p : pdfs) {
+        if (fs::file_size(p) == 4) continue;  // "keep", untouched
+        ++made;
+        EXPECT_EQ(" (2).pdf", p.filename().string().substr(p.filename().string().size() - 8)) << p;
+        ExpectPdf(p);
+    }
+    EXPECT_EQ(1, made);
+    EXPECT_EQ(0, Close());
+}
+
+TEST_F(SaveAsPdf, TheGrownUpChangesTheName) {
+    StartWith(PRINT_ALT1, "");
+    OpenDialog();
+    headless::Click(600, 344);  // the file's field
+    headless::KeyDown(VK_END);
+    headless::KeyUp(VK_END);
+    for (int i = 0; i < 4; ++i) headless::Type(VK_BACK, '\b');  // ".pdf"
+    for (char c : std::string(" mine.pdf")) headless::Type(c == ' ' ? VK_SPACE : c == '.' ? 0xBE : toupper(c), c);
+    ASSERT_TRUE(headless::WaitIdle());
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    std::vector<fs::path> pdfs = Pdfs();
+    ASSERT_EQ(1u, pdfs.size());
+    EXPECT_NE(std::string::npos, pdfs[0].filename().string().find(" mine.pdf")) << pdfs[0];
+    ExpectPdf(pdfs[0]);
+    EXPECT_EQ(0, Close());
+}
+
+}  // namespace
