@@ -3,9 +3,12 @@
 #   cmake --install build [--prefix DIR]     (DIR: /usr/local unless told)
 #   cd build && cpack -G DEB                  (quillon_<version>_<arch>.deb)
 #
-# The program finds its shipped pages and music in share/quillon beside its
-# bin/ folder; a build folder has the same files in share/quillon beside the
-# program, so that the program run from there behaves as an installed one.
+# The program finds its shipped pages and music in share/quillon/shipped
+# beside its bin/ folder; a build folder has the same files in
+# share/quillon/shipped beside the program, so that the program run from
+# there behaves as an installed one. They are a folder of their own because
+# with the prefix ~/.local, share/quillon is also the per-user folder the
+# game plays in: installing again must never write over a child's page.
 
 set(quillon_version 1.0)
 
@@ -15,7 +18,7 @@ list(APPEND quillon_shipped ${CMAKE_SOURCE_DIR}/resources/music/quillon.mid)
 set(quillon_build_shipped "")
 foreach(file ${quillon_shipped})
   get_filename_component(name ${file} NAME)
-  set(copy ${CMAKE_BINARY_DIR}/share/quillon/${name})
+  set(copy ${CMAKE_BINARY_DIR}/share/quillon/shipped/${name})
   add_custom_command(OUTPUT ${copy} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${copy} DEPENDS ${file})
   list(APPEND quillon_build_shipped ${copy})
 endforeach()
@@ -23,7 +26,7 @@ add_custom_target(quillon_shipped_files DEPENDS ${quillon_build_shipped})
 add_dependencies(quillon quillon_shipped_files)
 
 install(TARGETS quillon RUNTIME DESTINATION bin)
-install(FILES ${quillon_shipped} DESTINATION share/quillon)
+install(FILES ${quillon_shipped} DESTINATION share/quillon/shipped)
 # The menu entry names the program by its full path: a prefix's bin/ (such as
 # ~/.local/bin) need not be on the desktop session's PATH.
 install(CODE "set(quillon_desktop_entry ${CMAKE_SOURCE_DIR}/packaging/quillon.desktop)")
@@ -56,4 +59,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found at run time, not linked: a General MIDI SoundFont for the music and
 # the fonts the game's texts are drawn in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation")
+# Printing to paper needs a CUPS server; the larger SoundFont sounds better.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, fluid-soundfont-gm")
 include(CPack)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quillon and runs every test: the plain
 # build, the Release build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the music tests under ThreadSanitizer, and the
+# UndefinedBehaviorSanitizer, the music and thread tests under ThreadSanitizer, and the
 # fuzzers for a short while.
 # Starts a private X server for the tests that need a real window.
 set -uo pipefail
@@ -88,7 +88,7 @@ else
 fi
 
 if build thread "$here/build-tsan" -DQUILLON_SANITIZE=thread; then
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite "thread sanitizer (music)" "$here/build-tsan" -L music
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite "thread sanitizer (music, threads)" "$here/build-tsan" -L "music|threads"
 else
   status=1; summary+=("tsan: build failed")
 fi

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/headless/headless_host.h"
+#include "testing/headless_host.h"
 #include "host/sdl/sdl_host.h"
 
 class ShownHost : public host::HeadlessHost {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 #include "app/app.h"
 #include "page/page.h"
 #include "paint/paint.h"
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 #include "support/page_files.h"
 #include "support/temp_dir.h"
 #include "display/shown_host.h"
@@ -52,11 +53,14 @@ double TickChangesMs(int n) {
     return best;
 }
 
-// Injects the action, then times the animation from its start to its end.
+// Injects the action, then times the animation from its start to its end;
+// NaN when it did not start within 5 s (a click the program did not take).
 template <typename Action>
 double TimeAnimation(Action action) {
     action();
+    Clock::time_point given = Clock::now();
     while (!Peek(bAnimating)) {
+        if (Clock::now() - given > std::chrono::seconds(5)) return std::nan("");
     }
     Clock::time_point start = Clock::now();
     while (Peek(bAnimating)) {

@@ -8,7 +8,7 @@
 // The stream is pulled by a stand-in device that asks for 256 frames at a
 // time at 48 kHz, at the pace of a real one.
 #include "capture_host.h"
-#include "mm/record.h"
+#include "testing/record.h"
 #include "mm/synth.h"
 #include "music/music.h"
 #include "support.h"

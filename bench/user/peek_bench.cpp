@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 
 namespace {
 

@@ -182,7 +182,6 @@ void InitDialog(Dialog& d) {
     onScreen.top = (GetSystemMetrics(SM_CYSCREEN) - d.panel.height) / 2;
     onScreen.right = onScreen.left + d.panel.width;
     onScreen.bottom = onScreen.top + d.panel.height;
-    user::CaptureBackdrop(d.panel, onScreen);
     MoveWindow(d.hwnd, onScreen.left, onScreen.top, d.panel.width, d.panel.height, FALSE);
     int choice = SaveAsPdfChoice(d);
     for (size_t i = 0; i < d.queues.size() && i < kMaxQueues; ++i)

@@ -9,34 +9,12 @@
 namespace gdi {
 namespace {
 
-// Splits `r` into the parts outside `cut` (at most four) and appends them.
-void AppendOutside(const host::Rect& r, const host::Rect& cut, std::vector<host::Rect>& out) {
-    host::Rect common = Intersect(r, cut);
-    if (IsEmpty(common)) {
-        out.push_back(r);
-        return;
-    }
-    if (r.top < common.top) out.push_back({r.left, r.top, r.right, common.top});
-    if (common.bottom < r.bottom) out.push_back({r.left, common.bottom, r.right, r.bottom});
-    if (r.left < common.left) out.push_back({r.left, common.top, common.left, common.bottom});
-    if (common.right < r.right) out.push_back({common.right, common.top, r.right, common.bottom});
-}
-
 // The union of the clip rectangles as disjoint pieces on the screen, so that
 // blending draws never touch a pixel twice.
 std::vector<host::Rect> DisjointOnScreen(const std::vector<host::Rect>& clip) {
-    std::vector<host::Rect> result;
-    for (const host::Rect& c : clip) {
-        std::vector<host::Rect> pieces{Intersect(c, {0, 0, host::kScreenWidth, host::kScreenHeight})};
-        if (IsEmpty(pieces[0])) continue;
-        for (const host::Rect& taken : result) {
-            std::vector<host::Rect> rest;
-            for (const host::Rect& p : pieces) AppendOutside(p, taken, rest);
-            pieces.swap(rest);
-        }
-        result.insert(result.end(), pieces.begin(), pieces.end());
-    }
-    return result;
+    Region region;
+    for (const host::Rect& c : clip) region.Add(Intersect(c, {0, 0, host::kScreenWidth, host::kScreenHeight}));
+    return region.Rects();
 }
 
 HDC NewDC(std::unique_ptr<DeviceContext> dc) {

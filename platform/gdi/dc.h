@@ -10,6 +10,7 @@
 
 #include "gdi/gdi_internal.h"
 #include "gdi/objects.h"
+#include "gdi/region.h"
 #include "host/host.h"
 #include "kernel/handles.h"
 
@@ -46,12 +47,6 @@ struct Surface {
     int width = 0, height = 0;  // also the number of pixels per row
 };
 Surface SurfaceOf(const DeviceContext& dc);
-
-inline host::Rect Intersect(const host::Rect& a, const host::Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-inline bool IsEmpty(const host::Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Calls draw(piece, surface) for every visible part of `area` (surface
 // coordinates), so callers never test pixels against the clip one by one.

@@ -1,8 +1,7 @@
 // The screen surface the window manager's device contexts draw into, and the
 // record of what changed on it since the host last presented it.
-#include <algorithm>
-
 #include "gdi/gdi_internal.h"
+#include "gdi/region.h"
 
 namespace gdi {
 namespace {
@@ -17,16 +16,9 @@ host::Rect dirtyArea{};
 uint32_t* ScreenPixels() { return screen; }
 
 void MarkDirty(const host::Rect& area) {
-    if (area.left >= area.right || area.top >= area.bottom) return;
-    if (!haveDirty) {
-        dirtyArea = area;
-        haveDirty = true;
-        return;
-    }
-    dirtyArea.left = std::min(dirtyArea.left, area.left);
-    dirtyArea.top = std::min(dirtyArea.top, area.top);
-    dirtyArea.right = std::max(dirtyArea.right, area.right);
-    dirtyArea.bottom = std::max(dirtyArea.bottom, area.bottom);
+    if (IsEmpty(area)) return;
+    dirtyArea = haveDirty ? Union(dirtyArea, area) : area;
+    haveDirty = true;
 }
 
 bool TakeDirty(host::Rect& dirty) {

@@ -103,19 +103,23 @@ public:
     virtual void CloseAudio() = 0;
 };
 
-// The host chosen at start-up: headless when QUILLON_HOST=headless or there is
-// no display, SDL otherwise.
+// Opens the first host of the table that is available here and installs it;
+// false if none could open, with why in words for the user. The table holds
+// only the SDL host: the program always shows a real window. Tests install
+// a host of their own instead.
+bool Start(std::string& why);
+
+// The installed host; one started from the table if none is installed yet
+// (the process ends, saying why, if there is none to start).
 Host& Current();
+
+// Puts a host ahead of the table's own, to be tried first (a test's
+// stand-in); nothing in the program adds one.
+void AddHost(const char* name, bool (*available)(std::string& why), Host* (*create)(std::string& why));
 
 // Installs the host to use (start-up and tests); takes ownership. Hosts live
 // until the process ends: a program thread may still use one while the
 // process shuts down.
 void Install(Host* host);
-
-// QUILLON_HOST=headless asks for the headless host.
-bool HeadlessRequested();
-
-// Whether a display is there to open; if not, why not, in words for the user.
-bool DisplayAvailable(std::string& why);
 
 }  // namespace host

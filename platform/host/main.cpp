@@ -1,4 +1,4 @@
-// The process entry: picks the host, changes into the folder to play in and
+// The process entry: starts the host, changes into the folder to play in and
 // hands over to the program's WinMain.
 #include <windows.h>
 
@@ -10,7 +10,6 @@
 
 #include "host/host.h"
 #include "host/play_folder.h"
-#include "host/sdl/sdl_host.h"
 #include "kernel/shared_data.h"
 
 int main(int argc, char** argv) {
@@ -24,23 +23,14 @@ int main(int argc, char** argv) {
         }
     }
     plat::ShareDataSection();
-    if (!host::HeadlessRequested()) {
-        std::string why;
-        if (!host::DisplayAvailable(why)) {
-            std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
-            return 1;
-        }
-        host::Host* sdl = host::CreateSdlHost();
-        if (!sdl->Open()) {
-            std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", host::SdlOpenError().c_str());
-            delete sdl;
-            return 1;
-        }
-        host::Install(sdl);
-    }
     std::string why;
-    if (!host::EnterPlayFolder(why)) {
-        std::string text = "Quillon cannot keep the pages in its folder: " + why +
+    if (!host::Start(why)) {
+        std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
+        return 1;
+    }
+    std::string folderWhy;
+    if (!host::EnterPlayFolder(folderWhy)) {
+        std::string text = "Quillon cannot keep the pages in its folder: " + folderWhy +
                            ".\n\nThe child can colour, but the pages will not be kept.";
         MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }

@@ -22,7 +22,8 @@ fs::path ShippedFolder() {
     fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     const fs::path dir = program.parent_path();
-    for (const fs::path& candidate : {dir / ".." / "share" / "quillon", dir / "share" / "quillon"})
+    const fs::path shipped = fs::path("share") / "quillon" / "shipped";
+    for (const fs::path& candidate : {dir / ".." / shipped, dir / shipped})
         if (fs::is_directory(candidate, ec)) return fs::canonical(candidate, ec);
     return {};
 }

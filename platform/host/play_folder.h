@@ -12,8 +12,9 @@ namespace host {
 // - otherwise it plays in the per-user folder ($XDG_DATA_HOME/quillon, by
 //   default ~/.local/share/quillon), first copying in each shipped file that
 //   is missing there. A file already there is never replaced.
-// The shipped files lie in share/quillon of the install prefix (beside bin/),
-// or in share/quillon beside a program in its build folder.
+// The shipped files lie in share/quillon/shipped of the install prefix
+// (beside bin/), or in share/quillon/shipped beside a program in its build
+// folder.
 // Returns false, with why in words for a grown-up, when the per-user folder
 // cannot be made or filled; the program then plays from the shipped files
 // themselves and cannot keep its pages.

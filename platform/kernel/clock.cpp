@@ -12,24 +12,22 @@
 
 #include "kernel/clock.h"
 
-namespace {
+namespace plat {
 
 std::atomic<uint32_t> tickOffset{0};
+
+}  // namespace plat
+
+namespace {
 
 DWORD milliseconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms) + tickOffset.load(std::memory_order_relaxed);
+    return static_cast<DWORD>(ms) + plat::tickOffset.load(std::memory_order_relaxed);
 }
 
 }  // namespace
-
-namespace plat {
-
-void SetTickOffsetForTest(uint32_t offset) { tickOffset.store(offset, std::memory_order_relaxed); }
-
-}  // namespace plat
 
 DWORD WINAPI GetTickCount(void) { return milliseconds(); }
 

@@ -1,12 +1,12 @@
-// What the kernel's millisecond clock offers the rest of the platform and its tests.
+// What the kernel's millisecond clock shares with the rest of the platform.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace plat {
 
-// Adds offset to every later GetTickCount/timeGetTime reading, so that a test
-// can place the 32-bit counter just before it wraps. 0 restores the real count.
-void SetTickOffsetForTest(uint32_t offset);
+// Added to every GetTickCount/timeGetTime reading; 0 in the program.
+extern std::atomic<uint32_t> tickOffset;
 
 }  // namespace plat

@@ -1,23 +1,32 @@
 #include "kernel/handles.h"
 
+#include "kernel/pi_mutex.h"
+
+#include <windows.h>
+
 #include <mutex>
 #include <vector>
 
 namespace plat {
 namespace {
 
-// Values start above the 16-bit range of resource ordinals and stay small;
-// freed slots are reused last-in first-out.
-constexpr uint32_t kFirstValue = 0x10000;
-constexpr uint32_t kStride = 4;
+// A value is the slot's index and its generation: bits 2..19 hold the index
+// plus kIndexBase (so that every value is above the 16-bit range of resource
+// ordinals), bits 20..30 the generation. Freed slots are reused last-in
+// first-out, each time under the next generation.
+constexpr uint32_t kIndexBase = 0x4000;
+constexpr uint32_t kIndexBits = 18;
+constexpr uint32_t kMaxSlots = (1u << kIndexBits) - kIndexBase;
+constexpr uint32_t kGenerations = 1u << 11;
 
 struct Slot {
     HandleKind kind{};
-    std::unique_ptr<HandleObject> obj;
+    uint32_t generation = 0;
+    std::shared_ptr<HandleObject> obj;
 };
 
 struct Table {
-    std::mutex lock;
+    PiMutex lock;  // taken by the timer thread too, for every MIDI call
     std::vector<Slot> slots;
     std::vector<uint32_t> freeIndices;
 };
@@ -27,51 +36,65 @@ Table& table() {
     return *t;
 }
 
-bool indexOf(uint32_t value, size_t& index) {
-    if (value < kFirstValue || (value - kFirstValue) % kStride != 0) return false;
-    index = (value - kFirstValue) / kStride;
-    return true;
+uint32_t ValueOf(size_t index, uint32_t generation) {
+    return (generation << (kIndexBits + 2)) | ((static_cast<uint32_t>(index) + kIndexBase) << 2);
+}
+
+// The slot a value names, if the value is well formed and that slot holds
+// the object of that generation and kind now. Called with the lock held.
+Slot* Live(Table& t, uint32_t value, HandleKind kind) {
+    uint32_t field = (value >> 2) & ((1u << kIndexBits) - 1);
+    if ((value & 3) != 0 || value >> 31 || field < kIndexBase) return nullptr;
+    size_t index = field - kIndexBase;
+    if (index >= t.slots.size()) return nullptr;
+    Slot& slot = t.slots[index];
+    if (!slot.obj || slot.kind != kind || slot.generation != value >> (kIndexBits + 2)) return nullptr;
+    return &slot;
 }
 
 }  // namespace
 
 uint32_t AddHandle(HandleKind kind, std::unique_ptr<HandleObject> obj) {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    std::lock_guard<PiMutex> guard(t.lock);
     size_t index;
     if (!t.freeIndices.empty()) {
         index = t.freeIndices.back();
         t.freeIndices.pop_back();
     } else {
+        if (t.slots.size() >= kMaxSlots) return 0;
         index = t.slots.size();
         t.slots.emplace_back();
     }
-    t.slots[index].kind = kind;
-    t.slots[index].obj = std::move(obj);
-    return kFirstValue + static_cast<uint32_t>(index) * kStride;
+    Slot& slot = t.slots[index];
+    slot.kind = kind;
+    slot.obj = std::move(obj);
+    return ValueOf(index, slot.generation);
 }
 
-HandleObject* FindHandle(uint32_t value, HandleKind kind) {
+std::shared_ptr<HandleObject> FindHandle(uint32_t value, HandleKind kind) {
+    if (value == 0) return nullptr;
     Table& t = table();
-    size_t index;
-    if (!indexOf(value, index)) return nullptr;
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (index >= t.slots.size() || !t.slots[index].obj || t.slots[index].kind != kind) return nullptr;
-    return t.slots[index].obj.get();
+    {
+        std::lock_guard<PiMutex> guard(t.lock);
+        if (Slot* slot = Live(t, value, kind)) return slot->obj;
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }
 
 bool RemoveHandle(uint32_t value, HandleKind kind) {
     Table& t = table();
-    size_t index;
-    if (!indexOf(value, index)) return false;
-    std::unique_ptr<HandleObject> doomed;
+    std::shared_ptr<HandleObject> doomed;
     {
-        std::lock_guard<std::mutex> guard(t.lock);
-        if (index >= t.slots.size() || !t.slots[index].obj || t.slots[index].kind != kind) return false;
-        doomed = std::move(t.slots[index].obj);
-        t.freeIndices.push_back(static_cast<uint32_t>(index));
+        std::lock_guard<PiMutex> guard(t.lock);
+        Slot* slot = Live(t, value, kind);
+        if (!slot) return false;
+        doomed = std::move(slot->obj);
+        slot->generation = (slot->generation + 1) % kGenerations;
+        t.freeIndices.push_back(static_cast<uint32_t>(slot - t.slots.data()));
     }
-    return true;  // the object is destroyed outside the lock
+    return true;  // the object is destroyed outside the lock, by its last holder
 }
 
 }  // namespace plat

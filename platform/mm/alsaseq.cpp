@@ -1,4 +1,4 @@
-#include "mm/alsaseq.h"
+#include "mm/mididriver.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -7,13 +7,12 @@
 #include <mutex>
 
 namespace mm {
+namespace {
 
 struct SeqConnection {
     snd_seq_t* seq = nullptr;
     int ownPort = -1;
 };
-
-namespace {
 
 // The few libasound functions used, looked up once.
 struct Alsa {
@@ -86,10 +85,15 @@ void Output(SeqConnection* c, snd_seq_event_t& ev) {
     LoadAlsa()->outputDirect(c->seq, &ev);
 }
 
-}  // namespace
+void SeqClose(void* connection) {
+    auto* c = static_cast<SeqConnection*>(connection);
+    if (!c) return;
+    if (c->seq) LoadAlsa()->close(c->seq);
+    delete c;
+}
 
-std::vector<SeqPort> SeqOutputPorts() {
-    std::vector<SeqPort> ports;
+std::vector<MidiPortInfo> SeqOutputPorts() {
+    std::vector<MidiPortInfo> ports;
     const Alsa* a = LoadAlsa();
     snd_seq_t* seq = nullptr;
     if (!a || a->open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return ports;
@@ -107,7 +111,11 @@ std::vector<SeqPort> SeqOutputPorts() {
                 const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
                 if ((a->portInfoGetCapability(port) & wanted) != wanted) continue;
                 if (!(a->portInfoGetType(port) & SND_SEQ_PORT_TYPE_MIDI_GENERIC)) continue;
-                ports.push_back(SeqPort{a->portInfoGetName(port), id, a->portInfoGetPort(port)});
+                MidiPortInfo info;
+                info.name = a->portInfoGetName(port);
+                info.client = id;
+                info.port = a->portInfoGetPort(port);
+                ports.push_back(info);
             }
         }
     }
@@ -117,7 +125,7 @@ std::vector<SeqPort> SeqOutputPorts() {
     return ports;
 }
 
-SeqConnection* SeqOpen(const SeqPort& port) {
+void* SeqOpen(const MidiPortInfo& port) {
     const Alsa* a = LoadAlsa();
     if (!a) return nullptr;
     auto* c = new SeqConnection;
@@ -135,8 +143,8 @@ SeqConnection* SeqOpen(const SeqPort& port) {
     return c;
 }
 
-void SeqSend(SeqConnection* c, DWORD msg) {
-    if (!c) return;
+void SeqSend(void* connection, DWORD msg) {
+    auto* c = static_cast<SeqConnection*>(connection);
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
     int channel = msg & 0x0F, data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
@@ -153,8 +161,8 @@ void SeqSend(SeqConnection* c, DWORD msg) {
     Output(c, ev);
 }
 
-void SeqReset(SeqConnection* c) {
-    if (!c) return;
+void SeqReset(void* connection) {
+    auto* c = static_cast<SeqConnection*>(connection);
     for (int channel = 0; channel < 16; channel++) {
         for (int controller : {120, 123, 121}) {  // all sound off, all notes off, reset controllers
             snd_seq_event_t ev;
@@ -165,10 +173,8 @@ void SeqReset(SeqConnection* c) {
     }
 }
 
-void SeqClose(SeqConnection* c) {
-    if (!c) return;
-    if (c->seq) LoadAlsa()->close(c->seq);
-    delete c;
-}
+}  // namespace
+
+const MidiDriver kAlsaSeqDriver{"alsaseq", SeqOutputPorts, SeqOpen, SeqSend, SeqReset, SeqClose};
 
 }  // namespace mm

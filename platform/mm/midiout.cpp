@@ -1,12 +1,11 @@
-// MIDI output: device 0 is the software synthesizer, the system's own MIDI
-// ports follow; the mapper plays through the synthesizer.
+// MIDI output: the devices of the drivers in the table, numbered in order
+// (the software synthesizer is device 0); the mapper plays through the
+// synthesizer.
 #include <mmsystem.h>
 
 #include "kernel/handles.h"
-#include "mm/alsaseq.h"
-#include "mm/mixer.h"
-#include "mm/record.h"
-#include "mm/synth.h"
+#include "mm/listener.h"
+#include "mm/mididriver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,20 +16,14 @@
 
 namespace {
 
-enum class Kind { Synth, Port, Test };
-
 struct Device {
-    Kind kind;
-    std::string name;
-    WORD technology;
-    bool readable;
-    mm::SeqPort port;  // for Kind::Port
-    int refusals = 0;  // for Kind::Test: opens still to be refused
+    const mm::MidiDriver* driver;
+    mm::MidiPortInfo port;
 };
 
 struct Devices {
     std::mutex lock;
-    bool testing = false;
+    std::vector<const mm::MidiDriver*> drivers{&mm::kSynthDriver, &mm::kAlsaSeqDriver};
     std::vector<Device> list;
 };
 
@@ -39,29 +32,24 @@ Devices& devices() {
     return *d;
 }
 
-Device SynthDevice() {
-    return Device{Kind::Synth, "Quillon Software Synth", MOD_SWSYNTH, true, {}};
-}
-
-// The list as it stands now: the synthesizer and whatever ports the system has.
+// The list as it stands now: what each driver offers.
 void Refresh(Devices& d) {
-    if (d.testing) return;
     d.list.clear();
-    d.list.push_back(SynthDevice());
-    for (const mm::SeqPort& port : mm::SeqOutputPorts()) d.list.push_back(Device{Kind::Port, port.name, MOD_MIDIPORT, true, port});
+    for (const mm::MidiDriver* driver : d.drivers)
+        for (mm::MidiPortInfo& port : driver->ports()) d.list.push_back(Device{driver, std::move(port)});
 }
 
 // The device behind a number (the mapper is the synthesizer); false if there is none.
 bool Lookup(UINT id, Device& device) {
+    if (id == MIDI_MAPPER) {
+        device = Device{&mm::kSynthDriver, mm::kSynthDriver.ports().front()};
+        device.port.name = "Quillon MIDI Mapper";
+        device.port.technology = MOD_MAPPER;
+        return true;
+    }
     Devices& d = devices();
     std::lock_guard<std::mutex> guard(d.lock);
     if (d.list.empty()) Refresh(d);
-    if (id == MIDI_MAPPER) {
-        device = SynthDevice();
-        device.name = "Quillon MIDI Mapper";
-        device.technology = MOD_MAPPER;
-        return true;
-    }
     if (id >= d.list.size()) return false;
     device = d.list[id];
     return true;
@@ -69,28 +57,32 @@ bool Lookup(UINT id, Device& device) {
 
 struct MidiOut : plat::HandleObject {
     UINT id = 0;
-    Kind kind = Kind::Test;
-    mm::SeqConnection* connection = nullptr;  // for Kind::Port
+    const mm::MidiDriver* driver = nullptr;
+    void* connection = nullptr;
     std::atomic<uint8_t> runningStatus{0};
 
-    ~MidiOut() override { mm::SeqClose(connection); }
+    ~MidiOut() override { driver->close(connection); }
 };
 
-MidiOut* Find(HMIDIOUT hmo) {
-    return plat::Find<MidiOut>(hmo, plat::HandleKind::MidiOut);
+// Held while it is used: the music plays from the timer's thread while the
+// user-interface thread may close the device.
+std::shared_ptr<MidiOut> Find(HMIDIOUT hmo) {
+    return plat::Hold<MidiOut>(hmo, plat::HandleKind::MidiOut);
+}
+
+void Tell(mm::MidiCall call, HMIDIOUT hmo, UINT device, DWORD msg = 0) {
+    if (mm::Listener* l = mm::CurrentListener()) l->MidiCalled(call, plat::HandleValue(hmo), device, msg);
 }
 
 }  // namespace
 
 namespace mm {
 
-void UseTestDevices(const std::vector<TestDevice>& list) {
+void UseMidiDrivers(const std::vector<const MidiDriver*>& drivers) {
     Devices& d = devices();
     std::lock_guard<std::mutex> guard(d.lock);
-    d.testing = true;
-    d.list.clear();
-    for (const TestDevice& t : list)
-        d.list.push_back(Device{Kind::Test, t.name, MOD_MIDIPORT, t.readable, {}, t.refusals});
+    d.drivers = drivers;
+    Refresh(d);
 }
 
 }  // namespace mm
@@ -106,16 +98,15 @@ MMRESULT WINAPI midiOutGetDevCapsA(UINT_PTR uDeviceID, LPMIDIOUTCAPSA pmoc, UINT
     if (!pmoc) return MMSYSERR_INVALPARAM;
     Device device;
     if (uDeviceID > 0xFFFFFFFFu || !Lookup(static_cast<UINT>(uDeviceID), device)) return MMSYSERR_BADDEVICEID;
-    if (!device.readable) return MMSYSERR_NODRIVER;
+    if (!device.port.readable) return MMSYSERR_NODRIVER;
     MIDIOUTCAPSA caps = {};
     caps.wMid = 0xFFFF;  // no registered manufacturer
     caps.wPid = 0xFFFF;
     caps.vDriverVersion = 0x0100;
-    strncpy(caps.szPname, device.name.c_str(), MAXPNAMELEN - 1);
-    caps.wTechnology = device.technology;
-    bool synth = device.kind == Kind::Synth;
-    caps.wVoices = synth ? 256 : 0;
-    caps.wNotes = synth ? 256 : 0;
+    strncpy(caps.szPname, device.port.name.c_str(), MAXPNAMELEN - 1);
+    caps.wTechnology = device.port.technology;
+    caps.wVoices = device.port.voices;
+    caps.wNotes = device.port.voices;
     caps.wChannelMask = 0xFFFF;
     memcpy(pmoc, &caps, std::min<size_t>(cbmoc, sizeof caps));
     return MMSYSERR_NOERROR;
@@ -127,35 +118,21 @@ MMRESULT WINAPI midiOutOpen(LPHMIDIOUT phmo, UINT uDeviceID, DWORD_PTR, DWORD_PT
     if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
     Device device;
     if (!Lookup(uDeviceID, device)) return MMSYSERR_BADDEVICEID;
-    if (device.kind == Kind::Test && device.refusals > 0) {
-        Devices& d = devices();
-        std::lock_guard<std::mutex> guard(d.lock);
-        if (uDeviceID < d.list.size()) d.list[uDeviceID].refusals--;
-        return MMSYSERR_ALLOCATED;
-    }
     auto out = std::make_unique<MidiOut>();
     out->id = uDeviceID;
-    out->kind = device.kind;
-    if (device.kind == Kind::Port) {
-        out->connection = mm::SeqOpen(device.port);
-        if (!out->connection) return MMSYSERR_ALLOCATED;
-    }
-    if (device.kind == Kind::Synth) {
-        // With no audio device the synthesizer is not made: messages are
-        // taken, recorded and dropped.
-        int rate = 0;
-        if (mm::EnsureAudio(rate)) mm::StartSynth(rate);
-    }
-    uint32_t value = plat::AddHandle(plat::HandleKind::MidiOut, std::move(out));
-    *phmo = plat::ToHandle<HMIDIOUT>(value);
-    mm::RecordMidi(mm::MidiCall::Open, value, uDeviceID, 0);
+    out->driver = device.driver;
+    out->connection = device.driver->open(device.port);
+    if (!out->connection) return MMSYSERR_ALLOCATED;
+    *phmo = plat::ToHandle<HMIDIOUT>(plat::AddHandle(plat::HandleKind::MidiOut, std::move(out)));
+    if (!*phmo) return MMSYSERR_NOMEM;
+    Tell(mm::MidiCall::Open, *phmo, uDeviceID);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg) {
-    MidiOut* out = Find(hmo);
+    std::shared_ptr<MidiOut> out = Find(hmo);
     if (!out) return MMSYSERR_INVALHANDLE;
-    mm::RecordMidi(mm::MidiCall::ShortMsg, plat::HandleValue(hmo), out->id, dwMsg);
+    Tell(mm::MidiCall::ShortMsg, hmo, out->id, dwMsg);
     BYTE status = dwMsg & 0xFF;
     if (status < 0x80) {
         // Running status: the data bytes come first, the status is the last one sent.
@@ -165,24 +142,22 @@ MMRESULT WINAPI midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg) {
     } else if (status < 0xF0) {
         out->runningStatus = status;
     }
-    if (out->kind == Kind::Synth) mm::SynthShortMsg(dwMsg);
-    if (out->kind == Kind::Port) mm::SeqSend(out->connection, dwMsg);
+    if (status < 0xF0) out->driver->send(out->connection, dwMsg);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI midiOutReset(HMIDIOUT hmo) {
-    MidiOut* out = Find(hmo);
+    std::shared_ptr<MidiOut> out = Find(hmo);
     if (!out) return MMSYSERR_INVALHANDLE;
-    mm::RecordMidi(mm::MidiCall::Reset, plat::HandleValue(hmo), out->id, 0);
-    if (out->kind == Kind::Synth) mm::SynthReset();
-    if (out->kind == Kind::Port) mm::SeqReset(out->connection);
+    Tell(mm::MidiCall::Reset, hmo, out->id);
+    out->driver->reset(out->connection);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI midiOutClose(HMIDIOUT hmo) {
-    MidiOut* out = Find(hmo);
+    std::shared_ptr<MidiOut> out = Find(hmo);
     if (!out) return MMSYSERR_INVALHANDLE;
-    mm::RecordMidi(mm::MidiCall::Close, plat::HandleValue(hmo), out->id, 0);
+    Tell(mm::MidiCall::Close, hmo, out->id);
     plat::RemoveHandle(plat::HandleValue(hmo), plat::HandleKind::MidiOut);
     return MMSYSERR_NOERROR;
 }

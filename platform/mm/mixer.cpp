@@ -1,7 +1,7 @@
 #include "mm/mixer.h"
 
 #include "host/host.h"
-#include "mm/record.h"
+#include "mm/listener.h"
 #include "mm/synth.h"
 #include "mm/wave.h"
 

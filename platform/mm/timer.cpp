@@ -3,6 +3,7 @@
 // its pace for hours.
 #include <mmsystem.h>
 
+#include "kernel/pi_mutex.h"
 #include "mm/timer_pace.h"
 
 #include <pthread.h>
@@ -30,14 +31,14 @@ struct Timer {
     DWORD_PTR user = 0;
     bool periodic = false;
 
-    std::mutex lock;
-    std::condition_variable changed;
+    plat::PiMutex lock;  // this timer's thread and whoever kills it
+    std::condition_variable_any changed;
     bool killed = false;   // no further callback may start
     bool finished = false; // the thread has made its last callback
 };
 
 struct Timers {
-    std::mutex lock;
+    plat::PiMutex lock;
     std::map<UINT, std::shared_ptr<Timer>> running;  // until their thread finishes
     std::map<UINT, int> periods;                     // timeBeginPeriod counts
     UINT nextId = 1;
@@ -65,7 +66,7 @@ int64_t MonotonicNs() {
 bool SleepUntil(Timer& timer, int64_t deadlineNs) {
     constexpr int64_t kFineNs = 1000000;
     {
-        std::unique_lock<std::mutex> guard(timer.lock);
+        std::unique_lock<plat::PiMutex> guard(timer.lock);
         if (deadlineNs - MonotonicNs() > kFineNs) {
             auto coarse = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs - kFineNs));
             timer.changed.wait_until(guard, coarse, [&] { return timer.killed; });
@@ -75,7 +76,7 @@ bool SleepUntil(Timer& timer, int64_t deadlineNs) {
     timespec ts{time_t(deadlineNs / 1000000000), long(deadlineNs % 1000000000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
     }
-    std::lock_guard<std::mutex> guard(timer.lock);
+    std::lock_guard<plat::PiMutex> guard(timer.lock);
     return !timer.killed;
 }
 
@@ -97,10 +98,10 @@ void RunTimer(std::shared_ptr<Timer> timer) {
     }
     currentTimer = nullptr;
     {
-        std::lock_guard<std::mutex> guard(timers().lock);
+        std::lock_guard<plat::PiMutex> guard(timers().lock);
         timers().running.erase(timer->id);
     }
-    std::lock_guard<std::mutex> guard(timer->lock);
+    std::lock_guard<plat::PiMutex> guard(timer->lock);
     timer->killed = true;
     timer->finished = true;
     timer->changed.notify_all();
@@ -110,7 +111,7 @@ void RunTimer(std::shared_ptr<Timer> timer) {
 void KillAllAtExit() {
     std::map<UINT, std::shared_ptr<Timer>> doomed;
     {
-        std::lock_guard<std::mutex> guard(timers().lock);
+        std::lock_guard<plat::PiMutex> guard(timers().lock);
         timers().exiting = true;
         doomed = timers().running;
     }
@@ -128,13 +129,13 @@ MMRESULT WINAPI timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc) {
 
 MMRESULT WINAPI timeBeginPeriod(UINT uPeriod) {
     if (uPeriod < kPeriodMin || uPeriod > kPeriodMax) return TIMERR_NOCANDO;
-    std::lock_guard<std::mutex> guard(timers().lock);
+    std::lock_guard<plat::PiMutex> guard(timers().lock);
     timers().periods[uPeriod]++;
     return TIMERR_NOERROR;
 }
 
 MMRESULT WINAPI timeEndPeriod(UINT uPeriod) {
-    std::lock_guard<std::mutex> guard(timers().lock);
+    std::lock_guard<plat::PiMutex> guard(timers().lock);
     auto it = timers().periods.find(uPeriod);
     if (it == timers().periods.end()) return TIMERR_NOCANDO;
     if (--it->second == 0) timers().periods.erase(it);
@@ -149,7 +150,7 @@ MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK fptc, DWORD_PTR d
     timer->user = dwUser;
     timer->periodic = (fuEvent & TIME_PERIODIC) != 0;
     {
-        std::lock_guard<std::mutex> guard(timers().lock);
+        std::lock_guard<plat::PiMutex> guard(timers().lock);
         if (timers().exiting) return 0;
         static bool registered = false;
         if (!registered) {
@@ -167,12 +168,12 @@ MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK fptc, DWORD_PTR d
 MMRESULT WINAPI timeKillEvent(UINT uTimerID) {
     std::shared_ptr<Timer> timer;
     {
-        std::lock_guard<std::mutex> guard(timers().lock);
+        std::lock_guard<plat::PiMutex> guard(timers().lock);
         auto it = timers().running.find(uTimerID);
         if (it == timers().running.end()) return MMSYSERR_INVALPARAM;
         timer = it->second;
     }
-    std::unique_lock<std::mutex> guard(timer->lock);
+    std::unique_lock<plat::PiMutex> guard(timer->lock);
     bool wasLive = !timer->killed;
     timer->killed = true;
     timer->changed.notify_all();

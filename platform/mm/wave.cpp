@@ -1,7 +1,7 @@
 #include "mm/wave.h"
 
 #include "mm/mixer.h"
-#include "mm/record.h"
+#include "mm/listener.h"
 
 #include <mmsystem.h>
 
@@ -131,7 +131,7 @@ void MixWave(int16_t* out, int frames, int rate) {
 
 BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE, DWORD fdwSound) {
     bool loop = (fdwSound & SND_LOOP) != 0;
-    mm::RecordSound(pszSound, pszSound ? loop : false);
+    if (mm::Listener* l = mm::CurrentListener()) l->SoundPlayed(pszSound, pszSound ? loop : false);
     if (!pszSound || !(fdwSound & SND_MEMORY)) {
         // A null sound stops; sounds by file or alias name are not played.
         mm::Start(nullptr, false);

@@ -13,6 +13,7 @@ struct ButtonState : ControlState {
     bool pressed = false;   // the pushed look
     bool checked = false;
     bool tracking = false;  // the left button went down on it; the mouse is captured
+    bool spaceDown = false; // Space went down on it
     HFONT font = nullptr;
 };
 
@@ -113,6 +114,11 @@ void SetPressed(HWND hwnd, bool pressed) {
     Redraw(hwnd, ODA_SELECT);
 }
 
+void Clicked(HWND hwnd) {
+    if (WindowPtr w = Get(hwnd))
+        Send(w->parent, WM_COMMAND, MAKEWPARAM(w->id, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+}
+
 bool Inside(HWND hwnd, LPARAM lParam) {
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -152,19 +158,37 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         bool click = Inside(hwnd, lParam);
         ReleaseCapture();
         if ((s = StateOf(hwnd)) && s->pressed) SetPressed(hwnd, false);
-        WindowPtr still = Get(hwnd);
-        if (click && still)
-            Send(still->parent, WM_COMMAND, MAKEWPARAM(still->id, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+        if (click) Clicked(hwnd);
         return 0;
     }
+    // Space pushes the focused button in and clicks it as it comes back up.
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && !s->tracking) {
+            s->spaceDown = true;
+            SetPressed(hwnd, true);
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && s->spaceDown) {
+            s->spaceDown = false;
+            SetPressed(hwnd, false);
+            Clicked(hwnd);
+        }
+        return 0;
     case WM_CAPTURECHANGED:
         if (s->tracking) {
             s->tracking = false;
             if (s->pressed) SetPressed(hwnd, false);
         }
         return 0;
-    case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        if (s->spaceDown) {
+            s->spaceDown = false;
+            SetPressed(hwnd, false);
+        }
+        Redraw(hwnd, ODA_FOCUS);
+        return 0;
+    case WM_SETFOCUS:
         Redraw(hwnd, ODA_FOCUS);
         return 0;
     case WM_ENABLE:

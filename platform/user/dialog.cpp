@@ -212,10 +212,13 @@ bool IsDialogKey(const MSG& msg) {
 }
 
 INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal) {
+    // The windows it disables stay disabled until it ends, whatever they do
+    // meanwhile (the main window enables itself when it paints).
     std::vector<HWND> disabled;
     auto disable = [&](HWND h) {
         if (h && h != dialog && IsWindowEnabled(h)) {
             EnableWindow(h, FALSE);
+            Get(h)->modalHolds++;
             disabled.push_back(h);
         }
     };
@@ -242,7 +245,10 @@ INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal) {
     }
     INT_PTR result = (d = StateOf(dialog)) ? d->result : 0;
     // The owner comes back before the dialog goes, so that it takes the activation.
-    for (HWND h : disabled) EnableWindow(h, TRUE);
+    for (HWND h : disabled) {
+        WindowPtr w = Get(h);
+        if (w && --w->modalHolds == 0) EnableWindow(h, TRUE);
+    }
     DestroyWindow(dialog);
     return result;
 }

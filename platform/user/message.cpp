@@ -283,7 +283,9 @@ bool paintPending = false;
 bool FindPaintIn(HWND hwnd, HWND filter, HWND& found) {
     WindowPtr w = Get(hwnd);
     if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) return false;
-    if (w->hasUpdate && WindowMatches(filter, hwnd)) {
+    // A window whose paint handler runs a modal loop (a message box about a
+    // missing page) is painted again once that handler has returned.
+    if (w->hasUpdate && !w->painting && WindowMatches(filter, hwnd)) {
         found = hwnd;
         return true;
     }
@@ -428,6 +430,15 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
             }
         }
         return 0;
+    }
+    if (msg->message == WM_PAINT) {
+        WindowPtr w = Get(msg->hwnd);
+        if (!w || w->painting) return 0;
+        w->painting = true;
+        LRESULT result = Send(msg->hwnd, WM_PAINT, msg->wParam, msg->lParam);
+        w->painting = false;
+        if (w->hasUpdate) NotePaintPending();  // invalidated while it painted
+        return result;
     }
     return Send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

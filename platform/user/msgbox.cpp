@@ -1,5 +1,5 @@
-// Message boxes, drawn by the platform as a light rounded panel in the middle
-// of the screen, and the message beep.
+// Message boxes, drawn by the platform on its light panel in the middle of
+// the screen, and the message beep.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -8,14 +8,12 @@
 #include <numbers>
 #include <string>
 
-#include "gdi/gdi_internal.h"
 #include "user/panel.h"
 #include "user/user_internal.h"
 
 namespace user {
 namespace {
 
-constexpr int kShadow = kPanelShadow;
 constexpr int kMargin = 22;      // inside the panel
 constexpr int kTextWidth = 300;
 constexpr int kWideTextWidth = 440;
@@ -79,20 +77,19 @@ void Layout(Box& box) {
         textHeight = TextHeight(box.text, textWidth);
     }
     textHeight = std::min(textHeight, 380);
-    int left = kShadow + kMargin;
-    int top = kShadow + kMargin - 4;
+    int left = kMargin;
+    int top = kMargin - 4;
     int textLeft = left + (box.icon ? kIconSize + kIconGap : 0);
     int bodyTop = top + kCaptionHeight + 10;
     int bodyHeight = std::max(textHeight, box.icon ? kIconSize : 0);
-    int panelWidth = std::max(textLeft - kShadow + textWidth + kMargin,
-                              2 * kMargin + box.buttons.count * kButtonWidth + (box.buttons.count - 1) * kButtonGap);
-    box.width = panelWidth + 2 * kShadow;
-    box.captionRect = {left, top, box.width - kShadow - kMargin, top + kCaptionHeight};
+    box.width = std::max(textLeft + textWidth + kMargin,
+                         2 * kMargin + box.buttons.count * kButtonWidth + (box.buttons.count - 1) * kButtonGap);
+    box.captionRect = {left, top, box.width - kMargin, top + kCaptionHeight};
     box.iconAt = {left, bodyTop};
     int textTop = bodyTop + (bodyHeight - textHeight) / 2;
     box.textRect = {textLeft, textTop, textLeft + textWidth, textTop + textHeight};
     int buttonsTop = bodyTop + bodyHeight + 20;
-    box.height = buttonsTop + kButtonHeight + kMargin - 4 + kShadow;
+    box.height = buttonsTop + kButtonHeight + kMargin - 4;
 }
 
 void PaintContent(const Box& box, HDC dc) {
@@ -199,7 +196,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     onScreen.top = (host::kScreenHeight - box.height) / 2;
     onScreen.right = onScreen.left + box.width;
     onScreen.bottom = onScreen.top + box.height;
-    CaptureBackdrop(box, onScreen);
 
     HWND ownerTop = owner ? TopLevelOf(owner) : nullptr;
     box.hwnd = CreateWindowExA(0, kDialogClass, box.caption.c_str(), WS_POPUP, onScreen.left, onScreen.top, box.width,
@@ -209,7 +205,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     SetDialogProcedure(box.hwnd, BoxProc);
     int rowWidth = box.buttons.count * kButtonWidth + (box.buttons.count - 1) * kButtonGap;
     int x = (box.width - rowWidth) / 2;
-    int y = box.height - kShadow - kMargin + 4 - kButtonHeight;
+    int y = box.height - kMargin + 4 - kButtonHeight;
     HWND first = nullptr;
     for (int i = 0; i < box.buttons.count; ++i) {
         HWND b = CreateWindowExA(0, "button", box.buttons.labels[i],

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/region.h"
 #include "user/user_internal.h"
 
 namespace user {
@@ -16,22 +17,8 @@ std::set<HDC> windowDCs;  // from GetDC and BeginPaint, until released
 
 const RECT kScreen{0, 0, host::kScreenWidth, host::kScreenHeight};
 
-// Cuts `cut` out of every rectangle of the list.
-void Subtract(std::vector<RECT>& rects, const RECT& cut) {
-    std::vector<RECT> out;
-    for (const RECT& r : rects) {
-        RECT i = Intersection(r, cut);
-        if (IsEmptyRect(i)) {
-            out.push_back(r);
-            continue;
-        }
-        if (r.top < i.top) out.push_back({r.left, r.top, r.right, i.top});
-        if (i.bottom < r.bottom) out.push_back({r.left, i.bottom, r.right, r.bottom});
-        if (r.left < i.left) out.push_back({r.left, i.top, i.left, i.bottom});
-        if (i.right < r.right) out.push_back({i.right, i.top, r.right, i.bottom});
-    }
-    rects.swap(out);
-}
+gdi::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+RECT ToRECT(const gdi::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // allChildren: also children of a WS_CLIPCHILDREN parent, for areas that were
 // uncovered or newly shown.
@@ -53,34 +40,24 @@ void InvalidateTree(const WindowPtr& w, RECT area, bool erase, bool allChildren)
 
 HDC MakeWindowDC(const Window& w, const RECT* clientArea) {
     RECT screen = ScreenRect(w);
-    std::vector<host::Rect> clip = VisibleRects(w);
-    if (clientArea) {
-        RECT limit = Offset(*clientArea, screen.left, screen.top);
-        std::vector<host::Rect> limited;
-        for (const host::Rect& r : clip) {
-            RECT i = Intersection({r.left, r.top, r.right, r.bottom}, limit);
-            if (!IsEmptyRect(i)) limited.push_back({i.left, i.top, i.right, i.bottom});
-        }
-        clip.swap(limited);
-    }
-    HDC dc = gdi::CreateScreenDC(screen.left, screen.top, clip);
+    gdi::Region visible = VisibleRegion(w);
+    if (clientArea) visible.IntersectWith(ToRect(Offset(*clientArea, screen.left, screen.top)));
+    HDC dc = gdi::CreateScreenDC(screen.left, screen.top, visible.Rects());
     if (dc) windowDCs.insert(dc);
     return dc;
 }
 
 }  // namespace
 
-std::vector<host::Rect> VisibleRects(const Window& w) {
-    std::vector<host::Rect> result;
-    if (!IsEffectivelyVisible(w)) return result;
+gdi::Region VisibleRegion(const Window& w) {
+    if (!IsEffectivelyVisible(w)) return {};
     RECT area = Intersection(ScreenRect(w), kScreen);
     for (WindowPtr p = Get(w.parent); p; p = Get(p->parent)) area = Intersection(area, ScreenRect(*p));
-    if (IsEmptyRect(area)) return result;
-    std::vector<RECT> rects{area};
+    gdi::Region visible(ToRect(area));
 
     auto cutWindow = [&](HWND hwnd) {
         WindowPtr o = Get(hwnd);
-        if (o && IsEffectivelyVisible(*o)) Subtract(rects, ScreenRect(*o));
+        if (o && IsEffectivelyVisible(*o)) visible.Subtract(ToRect(ScreenRect(*o)));
     };
     if (w.style & WS_CLIPCHILDREN)
         for (HWND child : w.children) cutWindow(child);
@@ -96,8 +73,7 @@ std::vector<host::Rect> VisibleRects(const Window& w) {
         if (other == top) break;
         cutWindow(other);
     }
-    for (const RECT& r : rects) result.push_back({r.left, r.top, r.right, r.bottom});
-    return result;
+    return visible;
 }
 
 void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
@@ -112,7 +88,7 @@ void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
     }
     // Only what no other window covers was uncovered: a window completely
     // under another (the owner under its dialogs) does not repaint.
-    std::vector<RECT> exposed{screenArea};
+    gdi::Region exposed(ToRect(screenArea));
     bool below = !w;
     for (HWND top : std::vector<HWND>(TopLevels())) {
         if (top == uncovering) {
@@ -122,13 +98,13 @@ void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
         WindowPtr t = Get(top);
         if (!t || !IsEffectivelyVisible(*t)) continue;
         if (below) {
-            for (const RECT& r : exposed) {
-                RECT part = Intersection(r, t->rect);
+            for (const gdi::Rect& r : exposed.Rects()) {
+                RECT part = Intersection(ToRECT(r), t->rect);
                 if (!IsEmptyRect(part)) InvalidateTree(t, Offset(part, -t->rect.left, -t->rect.top), true, true);
             }
         }
-        Subtract(exposed, t->rect);
-        if (exposed.empty()) break;
+        exposed.Subtract(ToRect(t->rect));
+        if (exposed.Empty()) break;
     }
 }
 

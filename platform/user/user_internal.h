@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/region.h"
 #include "host/host.h"
 
 namespace user {
@@ -46,6 +47,8 @@ struct Window {
     RECT update{};                // client coordinates, valid while hasUpdate
     bool erase = false;
     bool destroying = false;
+    bool painting = false;        // its WM_PAINT handler runs (maybe a modal loop inside it)
+    int modalHolds = 0;           // modal loops that disabled it and still run
     HWND lastFocus = nullptr;     // top-level windows: the descendant that had the focus
     std::unique_ptr<ControlState> control;
 };
@@ -76,7 +79,7 @@ void RemoveMessagesOf(HWND hwnd);             // queued messages and timers of a
 void NotePaintPending();
 void InvalidateScreenArea(const RECT& screenArea, HWND uncovering);  // what a window uncovered
 void InvalidateWhole(HWND hwnd);                                  // shown: it and all inside it
-std::vector<host::Rect> VisibleRects(const Window& w);          // screen coordinates
+gdi::Region VisibleRegion(const Window& w);                     // screen coordinates
 
 // ---- cursor.cpp ----
 HCURSOR ShownCursor();

@@ -179,8 +179,13 @@ LRESULT DefaultCtlColor(HDC hdc) {
 
 WindowPtr Get(HWND hwnd) {
     if (!hwnd) return nullptr;
-    auto* h = plat::Find<WindowHandle>(hwnd, plat::HandleKind::Window);
-    return h ? h->window : nullptr;
+    // Held while it is read: PostMessageA looks windows up from any thread.
+    std::shared_ptr<WindowHandle> h = plat::Hold<WindowHandle>(hwnd, plat::HandleKind::Window);
+    if (!h) {
+        SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+        return nullptr;
+    }
+    return h->window;
 }
 
 std::vector<HWND>& TopLevels() { return topLevels; }
@@ -364,6 +369,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     auto handle = std::make_unique<WindowHandle>();
     handle->window = w;
     w->hwnd = plat::ToHandle<HWND>(plat::AddHandle(plat::HandleKind::Window, std::move(handle)));
+    if (!w->hwnd) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     HWND hwnd = w->hwnd;
     if (w->parent) {
         parent->children.push_back(hwnd);  // later siblings go below the earlier ones
@@ -640,7 +649,9 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     WindowPtr w = Get(hwnd);
     if (!w) return OnPeerWindow(PeerCall::EnableWindow, hwnd, enable ? TRUE : FALSE);
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (enable && wasDisabled) {
+    if (enable && wasDisabled && w->modalHolds > 0) {
+        // A modal loop keeps it disabled to its end; then it is enabled.
+    } else if (enable && wasDisabled) {
         w->style &= ~WS_DISABLED;
         Send(hwnd, WM_ENABLE, TRUE, 0);
     } else if (!enable && !wasDisabled) {

@@ -5,7 +5,7 @@
 # click in the bars beside it does nothing. The window is called Quillon and
 # has the program's icon, and the program ends cleanly.
 set -u
-quillon=$1 resources=$2
+quillon=$1 resources=$2 copy=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check="/usr/bin/python3 $here/check_shot.py"
 
@@ -72,6 +72,14 @@ geometry() {
   echo "$X,$Y ${WIDTH}x$HEIGHT"
 }
 
+# The same build on the headless host draws the reference screens.
+mkdir -p "$work/headless/runtime"
+chmod 700 "$work/headless/runtime"
+cp "$resources"/pages/*.qpg "$work/headless/"
+printf 'shot %s\nenter\nshot %s\nclose\n' "$work/intro-headless.png" "$work/colouring-headless.png" |
+  (cd "$work/headless" && XDG_RUNTIME_DIR="$work/headless/runtime" "$copy") > "$work/headless.log" 2>&1
+grep -q "ended 0" "$work/headless.log" || fail "the headless copy: $(cat "$work/headless.log")"
+
 # ---- 800 x 600: the game's own size ----
 start_x 800x600
 start_game
@@ -82,8 +90,10 @@ shot "$work/intro-800.png"
 xdotool mousemove 400 440 click 1  # OK
 sleep 1.5
 shot "$work/colouring-800.png"
+$check same "$work/intro-800.png" "$work/intro-headless.png" || fail "the intro is not the headless host's"
+$check same "$work/colouring-800.png" "$work/colouring-headless.png" || fail "the colouring screen is not the headless host's"
 quit_game
-echo "800 x 600: the game as it is, titled Quillon with its icon"
+echo "800 x 600: the screens as the headless host draws them, titled Quillon with its icon"
 
 # ---- 1920 x 1080: scaled to fit, bars at the sides ----
 start_x 1920x1080

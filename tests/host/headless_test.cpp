@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <algorithm>
 
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs this build into a temporary prefix and checks what a desktop
 # needs: every file in place, a valid desktop entry and metainfo, icons of
-# the right sizes, and the installed program, started from an empty folder
-# as a menu entry starts it, filling the per-user folder and showing the
-# intro screen.
+# the right sizes, a second install into ~/.local keeping the pages, and the
+# installed program, started from an empty folder as a menu entry starts it,
+# filling the per-user folder and showing the intro screen.
 set -u
 build=$1 src=$2
 [ -n "${DISPLAY:-}" ] || { echo "no X display; skipped"; exit 77; }
@@ -24,7 +24,7 @@ shipped=(page05.qpg page13.qpg page22.qpg page26.qpg page44.qpg buy_me.qpg quill
 desktop=$prefix/share/applications/quillon.desktop
 metainfo=$prefix/share/metainfo/example.quillon.Quillon.metainfo.xml
 for f in "$prefix/bin/quillon" "$desktop" "$metainfo" "$prefix/share/man/man6/quillon.6" \
-         "$prefix/share/icons/hicolor/scalable/apps/quillon.svg" "${shipped[@]/#/$prefix/share/quillon/}"; do
+         "$prefix/share/icons/hicolor/scalable/apps/quillon.svg" "${shipped[@]/#/$prefix/share/quillon/shipped/}"; do
   [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
 done
 for size in 16 32 48 64 128 256; do
@@ -38,6 +38,16 @@ grep -qx "Exec=$prefix/bin/quillon" "$desktop" || fail "desktop entry command"
 appstreamcli validate --no-net "$metainfo" > "$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "metainfo"; }
 man -l "$prefix/share/man/man6/quillon.6" > /dev/null 2>&1 || fail "man page"
 echo "installed files valid"
+
+# With the prefix ~/.local, share/quillon is also the folder the game plays
+# in: installing again leaves a coloured page alone.
+home_prefix=$work/home/.local
+cmake --install "$build" --prefix "$home_prefix" > /dev/null 2>&1 || fail "cmake --install into ~/.local"
+echo "coloured by a child" > "$home_prefix/share/quillon/page05.qpg"
+touch -d 2000-01-01 "$home_prefix/share/quillon/page05.qpg"  # older than the shipped page, as after an update
+cmake --install "$build" --prefix "$home_prefix" > /dev/null 2>&1 || fail "cmake --install into ~/.local again"
+[ "$(cat "$home_prefix/share/quillon/page05.qpg")" = "coloured by a child" ] || fail "installing again wrote over a page"
+echo "installing again keeps the pages"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere" || fail "cd"
@@ -66,7 +76,7 @@ done
 echo "the installed program shows the intro"
 
 for f in "${shipped[@]}"; do
-  cmp -s "$work/data/quillon/$f" "$prefix/share/quillon/$f" || fail "the per-user folder lacks $f"
+  cmp -s "$work/data/quillon/$f" "$prefix/share/quillon/shipped/$f" || fail "the per-user folder lacks $f"
 done
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into the folder it was started from"
 echo "the per-user folder is filled"

@@ -24,7 +24,7 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' > "$out/contents"
 for f in ./usr/bin/quillon ./usr/share/applications/quillon.desktop ./usr/share/metainfo/example.quillon.Quillon.metainfo.xml \
          ./usr/share/man/man6/quillon.6 ./usr/share/icons/hicolor/256x256/apps/quillon.png \
-         ./usr/share/icons/hicolor/scalable/apps/quillon.svg ./usr/share/quillon/page05.qpg ./usr/share/quillon/quillon.mid; do
+         ./usr/share/icons/hicolor/scalable/apps/quillon.svg ./usr/share/quillon/shipped/page05.qpg ./usr/share/quillon/shipped/quillon.mid; do
   grep -qxF "$f" "$out/contents" || fail "the package lacks $f"
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/quillon.desktop | grep -qx 'Exec=/usr/bin/quillon' ||

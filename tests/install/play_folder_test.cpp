@@ -1,5 +1,5 @@
 // The folder the program plays in: the per-user folder seeded from the
-// shipped files (here the build folder's share/quillon, beside this test),
+// shipped files (here the build folder's share/quillon/shipped, beside this test),
 // never replacing a file that is there, or the folder it was started from
 // when that holds the game's files.
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "play-folder-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        shipped_ = fs::canonical(fs::read_symlink("/proc/self/exe").parent_path() / "share" / "quillon");
+        shipped_ = fs::canonical(fs::read_symlink("/proc/self/exe").parent_path() / "share" / "quillon" / "shipped");
         fs::create_directories(root_ / "elsewhere");
         fs::current_path(root_ / "elsewhere");
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);

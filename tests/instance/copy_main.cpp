@@ -3,14 +3,16 @@
 //   "ready <main window handle>"   it runs as the first copy
 //   "ended <exit code>"            WinMain returned (then the process ends)
 // and takes commands on stdin, one a line:
-//   "state"   answers "state iconic=I enabled=E raises=R"
-//   "close"   ends the game through its farewell screen
+//   "state"      answers "state iconic=I enabled=E raises=R"
+//   "enter"      Enter, as on the intro; answers "done"
+//   "shot PATH"  the screen as a PNG file; answers "done"
+//   "close"      ends the game through its farewell screen
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app/app.h"
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 
 namespace {
 
@@ -34,6 +36,15 @@ int main() {
             headless::WaitIdle();
             std::printf("state iconic=%d enabled=%d raises=%d\n", IsIconic(hwndMain), IsWindowEnabled(hwndMain),
                         headless::RaiseCount());
+            std::fflush(stdout);
+        } else if (command == "enter") {
+            headless::Type(VK_RETURN, '\r');
+            headless::WaitIdle();
+            std::printf("done\n");
+            std::fflush(stdout);
+        } else if (command.rfind("shot ", 0) == 0) {
+            headless::WaitIdle();
+            std::printf(headless::SaveScreenshot(command.substr(5)) ? "done\n" : "failed\n");
             std::fflush(stdout);
         } else if (command == "close") {
             headless::RequestClose();

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/clock.h"
+#include "testing/clock.h"
 
 TEST(Clock, CountWrapsAt32Bits) {
     plat::SetTickOffsetForTest(0);

@@ -1,6 +1,6 @@
 // Choosing and opening the MIDI output device, and the music manager that
 // follows the program's activation, on recording test devices.
-#include "mm/record.h"
+#include "testing/record.h"
 #include "music/music.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/mm/record.h"
+#include "testing/record.h"
 #include "support/program_fixture.h"
 
 namespace {

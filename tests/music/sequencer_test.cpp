@@ -1,7 +1,7 @@
 // The sequencer, observed through the platform's MIDI recording: period by
 // period when called directly, and through the real timer for the start,
 // the restart at the song's end and a start over a playing song.
-#include "mm/record.h"
+#include "testing/record.h"
 #include "music/music.h"
 #include "support.h"
 
@@ -236,10 +236,11 @@ TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
     // Tick 0, then tick 1 when its wait of 0.192 a period has run out: in that
     // call the last track ends, and the song is loaded and started again.
     EXPECT_EQ(calls, 7);
-    EXPECT_EQ(Sent(), (std::vector<DWORD>{0x05C0, 0x06C0}));
-    // The new timer plays it from the beginning.
+    // The new timer plays it from the beginning; on a busy machine its first
+    // messages may already be there when this thread looks.
     ASSERT_TRUE(WaitForSent(3));
-    EXPECT_EQ(Sent()[2], 0x05C0u);
+    std::vector<DWORD> sent = Sent();
+    EXPECT_EQ(std::vector<DWORD>(sent.begin(), sent.begin() + 3), (std::vector<DWORD>{0x05C0, 0x06C0, 0x05C0}));
 }
 
 TEST_F(Playback, SongWithoutTracksRestartsSilentlyOnEveryCall) {

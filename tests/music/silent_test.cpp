@@ -1,6 +1,6 @@
 // Without an audio device everything is accepted and recorded, and nothing sounds.
 #include "capture_host.h"
-#include "mm/record.h"
+#include "testing/record.h"
 
 #include <mmsystem.h>
 

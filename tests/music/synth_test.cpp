@@ -2,7 +2,7 @@
 // frame of the stream, a constant latency after it was sent, and a reset
 // silences it at once.
 #include "capture_host.h"
-#include "mm/record.h"
+#include "testing/record.h"
 #include "mm/synth.h"
 
 #include <mmsystem.h>

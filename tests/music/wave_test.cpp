@@ -1,7 +1,7 @@
 // Wave effects: decoding RIFF WAVE images, and PlaySoundA's one voice in
 // the audio stream (converted to the stream's rate, looping seamlessly).
 #include "capture_host.h"
-#include "mm/record.h"
+#include "testing/record.h"
 #include "mm/wave.h"
 #include "support.h"
 

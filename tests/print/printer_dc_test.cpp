@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/gdi/printer.h"
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 #include "temp_dir.h"
 
 namespace {

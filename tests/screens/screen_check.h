@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 #include "tests/screens/bitmap_file.h"
 
 namespace screens_test {

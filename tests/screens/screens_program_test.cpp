@@ -10,7 +10,7 @@
 #include "controls/controls.h"
 #include "page/page.h"
 #include "paint/paint.h"
-#include "platform/mm/record.h"
+#include "testing/record.h"
 #include "screens/dialogs.h"
 #include "tests/game/support/program_fixture.h"
 #include "tests/screens/printer_file.h"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "gdi/gdi_internal.h"
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 #include "user_fixture.h"
 
 using namespace usertest;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "gdi/gdi_internal.h"
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 #include "user_fixture.h"
 
 using namespace usertest;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 #include "user_fixture.h"
 
 using namespace usertest;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 #include "user/user_internal.h"
 
 namespace usertest {

@@ -231,16 +231,15 @@ class Art:
         self.cr.set_line_width(STROKE)
         self.cr.stroke()
 
-    def leaf(self, x, y, ang, length):
-        """A palm leaf that droops from (x, y) towards angle ang."""
-        tx = x + length * math.cos(ang)
-        ty = y + length * math.sin(ang) + 10 + 40 * abs(math.cos(ang))
-        mx, my = (x + tx) / 2, (y + ty) / 2 - 16
+    def leaf(self, x, y, tx, ty):
+        """A palm leaf that arches from (x, y) up and over to its tip."""
+        mx = (x + tx) / 2
+        my = (y + ty) / 2 - 0.35 * abs(tx - x) - 10
         nx, ny = -(ty - y), tx - x
         norm = math.hypot(nx, ny) or 1
         nx, ny = nx / norm, ny / norm
-        self.blob([(x, y), (mx + nx * 18, my + ny * 18), (tx, ty),
-                   (mx - nx * 18, my - ny * 18)])
+        self.blob([(x, y), (mx + nx * 17, my + ny * 17), (tx, ty),
+                   (mx - nx * 17, my - ny * 17)])
 
     def tentacle(self, x0, y0, spread, length):
         """A fat, wavy arm that curls outwards at its end."""
@@ -323,8 +322,8 @@ def farm():
     # head, overlapping the front of the body
     a.ellipse(510, 304, 30, 15, -0.25)   # ears
     a.ellipse(626, 304, 30, 15, 0.25)
-    a.ellipse(542, 282, 14, 26, -0.5)    # horns
-    a.ellipse(594, 282, 14, 26, 0.5)
+    a.line([(550, 304), (538, 270)], 12)    # solid horns
+    a.line([(586, 304), (598, 270)], 12)
     a.ellipse(568, 336, 44, 40)
     a.ellipse(568, 366, 36, 22)
     a.dot(556, 366, 5)
@@ -392,7 +391,7 @@ def house():
     # flowers and a butterfly
     a.flower(530, 380, 38, 6, 34, 1)
     a.flower(616, 364, 36, 5, 50, -1)
-    bx, by = 170, 140  # a butterfly in the sky
+    bx, by = 64, 226  # a butterfly over the grass
     a.ellipse(bx - 26, by - 12, 28, 20, -0.5)
     a.ellipse(bx + 26, by - 12, 28, 20, 0.5)
     a.ellipse(bx - 20, by + 18, 20, 15, 0.4)
@@ -546,8 +545,8 @@ def dinosaur():
     a.blob([(-40, 282), (160, 257), (380, 277), (700, 252), (700, 480), (-40, 480)])
     # palm tree
     a.poly([(556, 424), (568, 242), (588, 242), (586, 424)])
-    for ang in (-3.0, -2.3, -1.57, -0.85, -0.15):
-        a.leaf(574, 244, ang, 80)
+    for tip in ((490, 300), (512, 226), (578, 176), (644, 226), (654, 300)):
+        a.leaf(578, 246, *tip)
     a.circle(562, 258, 17)
     a.circle(596, 258, 17)
     # dinosaur: back plates and tail behind, then body, legs, neck, head

@@ -108,6 +108,7 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
+        if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
         screen_ = ScreenSetting();
         if (screen_ == Screen::Window)
             window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
@@ -281,6 +282,18 @@ public:
     }
 
 private:
+    // SDL falls back to drivers that draw into memory when the display cannot
+    // be reached; a window there would be a program nobody can see.
+    static bool ShowsNothing(const char* driver) {
+        return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    }
+
+    bool Refuse(const char* driver) {
+        openError = std::string("the display cannot be reached, and SDL's ") + driver + " video driver shows no window";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
     bool Fail(const char* what) {
         openError = std::string(what) + ": " + SDL_GetError();
         if (texture_) SDL_DestroyTexture(texture_);

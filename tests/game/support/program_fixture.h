@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/host/headless/headless.h"
+#include "testing/headless.h"
 #include "temp_dir.h"
 
 class ProgramFixture : public ::testing::Test {

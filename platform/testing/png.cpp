@@ -1,4 +1,4 @@
-#include "host/headless/png.h"
+#include "testing/png.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 // What the multimedia layer did, kept in memory for tests: every wave sound
 // started or stopped and every MIDI output call, each with its time. Kept
-// whatever the host and whether or not an audio device is there.
+// whatever the host and whether or not an audio device is there. Linking
+// any of this installs the log before main runs.
 #pragma once
 
 #include <windows.h>
@@ -10,10 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace mm {
+#include "mm/listener.h"
 
-// Nanoseconds of CLOCK_MONOTONIC: the clock the timer and the mixer run on.
-int64_t NowNs();
+namespace mm {
 
 struct SoundEvent {
     const void* sound;  // the image given to PlaySoundA; null for a stop
@@ -21,8 +21,6 @@ struct SoundEvent {
     DWORD tick;         // GetTickCount
     int64_t ns;         // NowNs
 };
-
-enum class MidiCall { Open, ShortMsg, Reset, Close };
 
 struct MidiEvent {
     MidiCall call;
@@ -36,9 +34,6 @@ struct MidiEvent {
 std::vector<SoundEvent> SoundEvents();
 std::vector<MidiEvent> MidiEvents();
 void ClearRecords();
-
-void RecordSound(const void* sound, bool loop);
-void RecordMidi(MidiCall call, uint32_t handle, UINT device, DWORD msg);
 
 // Tests replace the system's MIDI output devices with a list of their own:
 // each is named as given; one that is not readable fails midiOutGetDevCapsA;

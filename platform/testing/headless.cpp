@@ -1,26 +1,17 @@
 // The test API over the headless host.
-#include "host/headless/headless.h"
+#include "testing/headless.h"
 
-#include "host/headless/headless_host.h"
-#include "host/headless/png.h"
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testing/headless_host.h"
+#include "testing/png.h"
 #include "user/user_internal.h"
 
 namespace headless {
-
-namespace {
-host::HeadlessHost* chosen = nullptr;
-}  // namespace
-
-void UseHost(host::HeadlessHost* host) { chosen = host; }
-
-host::HeadlessHost& Host() {
-    static host::HeadlessHost* running = [] {
-        auto* h = chosen ? chosen : new host::HeadlessHost;  // lives until the process ends
-        host::Install(h);
-        return h;
-    }();
-    return *running;
-}
 
 namespace {
 
@@ -41,7 +32,27 @@ void InjectKey(host::EventType type, unsigned vk, unsigned ch, bool repeat) {
 
 }  // namespace
 
-void InstallHost() { Host(); }
+// Tests run side by side: each is a user of its own, with a runtime folder
+// of its own in its directory, so that none takes another for a running copy
+// or is asked about the others' windows.
+void KeepToOwnFolder() {
+    static std::string folder;
+    if (!folder.empty()) return;
+    std::error_code ignored;
+    std::string pattern = (std::filesystem::current_path(ignored) / ".runtime-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;  // then it meets the others after all
+    folder = pattern;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    });
+}
+
+void InstallHost() {
+    KeepToOwnFolder();
+    Host();
+}
 
 int WaitExit(int timeoutMs) {
     int code = -1;

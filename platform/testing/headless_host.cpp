@@ -1,4 +1,4 @@
-#include "host/headless/headless_host.h"
+#include "testing/headless_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,3 +151,22 @@ void HeadlessHost::RefuseDisplayMode(bool refuse) {
 }
 
 }  // namespace host
+
+namespace headless {
+
+namespace {
+host::HeadlessHost* chosen = nullptr;
+}  // namespace
+
+void UseHost(host::HeadlessHost* host) { chosen = host; }
+
+host::HeadlessHost& Host() {
+    static host::HeadlessHost* running = [] {
+        auto* h = chosen ? chosen : new host::HeadlessHost;  // lives until the process ends
+        host::Install(h);
+        return h;
+    }();
+    return *running;
+}
+
+}  // namespace headless

@@ -72,4 +72,6 @@ namespace headless {
 host::HeadlessHost& Host();
 // Makes host (a kind of headless host; taken over) the one; before any other use.
 void UseHost(host::HeadlessHost* host);
+// Gives this process a runtime folder of its own (once), in the current directory.
+void KeepToOwnFolder();
 }  // namespace headless

@@ -1,0 +1,31 @@
+// Running the program's WinMain on the headless host. Kept apart from the
+// rest of the test API so that only tests that run a program need a WinMain.
+#include <cstdlib>
+#include <thread>
+
+#include "kernel/shared_data.h"
+#include "testing/headless.h"
+#include "testing/headless_host.h"
+
+namespace headless {
+namespace {
+
+// At process exit the program's thread may still run (a test that did not
+// close it): stop it at its next call into the host, so that it touches
+// nothing while the process tears its objects down.
+void StopProgramAtExit() { Host().Freeze(2000); }
+
+}  // namespace
+
+void StartProgram(Copies copies) {
+    host::HeadlessHost& h = Host();
+    if (copies == Copies::Alone) KeepToOwnFolder();
+    plat::ShareDataSection();
+    std::atexit(StopProgramAtExit);
+    std::thread([&h] {
+        int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+        h.SetEnded(code);
+    }).detach();
+}
+
+}  // namespace headless
