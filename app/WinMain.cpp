@@ -152,6 +152,16 @@ static LRESULT OnPaint(HWND hwnd) {
     return 0;
 }
 
+// Set once the page has been saved for the way out.
+static BOOL bLeaving;
+
+// Every way out that is not a crash keeps the page: Quit, a close request,
+// and the end of the session.
+static void SaveBeforeLeaving() {
+    MidiManager.StopMusic();
+    if (nScreenMode == MODE_COLOURING) SavePage(PageNames[nCurPage]);
+}
+
 static void StartColouring(HWND hwnd) {
     ReadPrintOption();
     EnableWindow(hwnd, FALSE);  // until the colouring screen is painted
@@ -172,8 +182,8 @@ static LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     switch (nId) {
     case ID_QUIT:
-        MidiManager.StopMusic();
-        SavePage(PageNames[nCurPage]);
+        SaveBeforeLeaving();
+        bLeaving = TRUE;  // saved: the close that follows saves nothing again
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case ID_PRINT:
@@ -223,8 +233,19 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
             return 0;
         }
+        if (!bLeaving) SaveBeforeLeaving();
+        bLeaving = TRUE;
         RunDialog(hwnd, DLG_FAREWELL, FarewellDlgProc, 0);
         DestroyWindow(hwnd);
+        return 0;
+    case WM_ENDSESSION:
+        // The process ends once this returns (logout, or a signal to end):
+        // no message may wait for an answer now.
+        if (wParam && lpDib) {
+            bTellSaveFailure = FALSE;
+            if (!bLeaving) SaveBeforeLeaving();
+            Shutdown(hwnd);
+        }
         return 0;
     case WM_ACTIVATEAPP:
         LogMessage("WM_ACTIVATEAPP HWnd %i", (int)(INT_PTR)hwnd);

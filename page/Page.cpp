@@ -119,7 +119,10 @@ static BOOL ReadPixels(HFILE hf, const BITMAPINFOHEADER& bih) {
 
 static BOOL ReadPage(HFILE hf, BITMAPFILEHEADER& bfh, PAGE_BITMAPINFO& bmi) {
     if (_lread(hf, &bmi, sizeof bmi) != sizeof bmi || !IsPageHeader(bmi.bmiHeader)) return FALSE;
-    if (bfh.bfOffBits > 0x7fffffff || _llseek(hf, (LONG)bfh.bfOffBits, FILE_BEGIN) != (LONG)bfh.bfOffBits)
+    // The pixels never overlap the headers and the colours the reader takes.
+    const DWORD dwColoursEnd = bmi.bmiHeader.biBitCount == 8 ? PAGE_OFFBITS : sizeof bfh + 40 + 2 * sizeof(RGBQUAD);
+    if (bfh.bfOffBits < dwColoursEnd || bfh.bfOffBits > 0x7fffffff ||
+        _llseek(hf, (LONG)bfh.bfOffBits, FILE_BEGIN) != (LONG)bfh.bfOffBits)
         return FALSE;
     if (!ReadPixels(hf, bmi.bmiHeader)) return FALSE;
     if (bmi.bmiHeader.biBitCount == 1) {
@@ -136,6 +139,10 @@ static BOOL ReadPage(HFILE hf, BITMAPFILEHEADER& bfh, PAGE_BITMAPINFO& bmi) {
 int LoadPage(LPCSTR lpszName) {
     if (!lpDib) return 0;  // the store is gone (shutdown)
     HFILE hf = _lopen(lpszName, OF_READ | OF_SHARE_DENY_WRITE);
+    if (hf != HFILE_ERROR && !IsPlainFile(hf)) {  // a FIFO or device would never end
+        _lclose(hf);
+        hf = HFILE_ERROR;
+    }
     if (hf == HFILE_ERROR) {
         char szText[512];
         snprintf(szText, sizeof szText, ResString(8, 0), lpszName);
@@ -157,28 +164,34 @@ int LoadPage(LPCSTR lpszName) {
     return 1;
 }
 
-static BOOL WriteAll(HFILE hf, const void* lpData, UINT cb) {
-    return _lwrite(hf, (LPCSTR)lpData, cb) == cb;
+BOOL bTellSaveFailure = TRUE;
+
+// Once per run, in plain words, why pages are not kept; the game goes on.
+static void TellSaveFailure(DWORD dwError) {
+    if (!bTellSaveFailure) return;
+    bTellSaveFailure = FALSE;
+    UINT idReason = 23;  // the files cannot be written
+    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_WRITE_PROTECT) idReason = 21;
+    else if (dwError == ERROR_DISK_FULL || dwError == ERROR_HANDLE_DISK_FULL) idReason = 22;
+    char szReason[512];
+    snprintf(szReason, sizeof szReason, "%s", ResString(idReason, 0));
+    char szText[1024];
+    snprintf(szText, sizeof szText, ResString(20, 0), szReason);
+    MessageBoxA(hwndMain, szText, ResString(5, 1), MB_ICONEXCLAMATION);
 }
 
-// Written beside the old file and moved over it only when complete, so a
-// failed or interrupted save leaves the old page whole.
 int SavePage(LPCSTR lpszName) {
     if (!lpDib || bfhPage.bfType != wPageMagic) return 0;  // no page read yet
-    char szNew[MAX_PATH];
-    if (snprintf(szNew, sizeof szNew, "%s.new", lpszName) >= (int)sizeof szNew) return 0;
-    HFILE hf = _lcreat(szNew, 0);
-    if (hf == HFILE_ERROR) return 0;
     // The pixels are always written right after the colours.
     BITMAPFILEHEADER bfh = bfhPage;
     bfh.bfOffBits = PAGE_OFFBITS;
     bfh.bfSize = PAGE_OFFBITS + PAGE_BYTES;
-    BOOL bOk = WriteAll(hf, &bfh, sizeof bfh) && WriteAll(hf, &bmiPage, sizeof bmiPage) &&
-               WriteAll(hf, lpDib, PAGE_BYTES);
-    if (_lclose(hf) == HFILE_ERROR) bOk = FALSE;
-    if (bOk) bOk = MoveFileExA(szNew, lpszName, MOVEFILE_REPLACE_EXISTING);
-    if (!bOk) DeleteFileA(szNew);
-    return bOk ? 1 : 0;
+    const FILE_PART aParts[] = {{&bfh, sizeof bfh}, {&bmiPage, sizeof bmiPage}, {lpDib, PAGE_BYTES}};
+    if (!SaveFileWhole(lpszName, aParts, 3, HFILE_ERROR)) {
+        TellSaveFailure(GetLastError());
+        return 0;
+    }
+    return 1;
 }
 
 int DrawPage(HDC hdc) {

@@ -26,6 +26,7 @@ static void ReportAllPagesMissing() {
 }
 
 int LoadFirstPage() {
+    for (const char* lpszName : PageNames) RemoveLeftoverSaves(lpszName);
     bTurning = TRUE;
     int n = nCurPage;
     BOOL bLoaded = LoadPage(PageNames[n]);

@@ -55,6 +55,21 @@ void FreeGlobalBlock(LPVOID lpBlock);
 NOMEMORYHANDLER SetNoMemoryHandler(NOMEMORYHANDLER pfnHandler);
 int NoMemoryPrompt(DWORD dwSize);
 
+// Data files in the current folder, written whole or not at all: the parts
+// in order, then (unless hfRest is HFILE_ERROR) the rest of hfRest from its
+// position. False, with the last error set, when the old file stays as it was.
+struct FILE_PART {
+    const void* lpData;
+    DWORD cbData;
+};
+BOOL SaveFileWhole(LPCSTR lpszName, const FILE_PART* lpParts, int nParts, HFILE hfRest);
+void RemoveLeftoverSaves(LPCSTR lpszName);  // temporary files of saves that were cut off
+BOOL IsPlainFile(HFILE hf);                 // not a folder, FIFO or device
+
+// A page that cannot be saved is told to the grown-up once per run; cleared
+// to keep quiet (once told, or while the session ends).
+extern BOOL bTellSaveFailure;
+
 // The page list and page turning.
 #define PAGE_COUNT 6
 extern const char* const PageNames[PAGE_COUNT];

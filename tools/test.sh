@@ -7,7 +7,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-fuzz_seconds=${QUILLON_FUZZ_SECONDS:-60}
+fuzz_seconds=${QUILLON_FUZZ_SECONDS:-30}
 
 bash "$here/tools/deps.sh" || exit 1
 
@@ -94,7 +94,7 @@ else
 fi
 
 if [ -x "$here/tests/fuzz/run.sh" ]; then
-  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
+  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play fuzz_page_load fuzz_print_option" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
     echo "== fuzzing, ${fuzz_seconds}s per target"
     if QUILLON_FUZZ_BUILD="$here/build-fuzz" bash "$here/tests/fuzz/run.sh" "$fuzz_seconds"; then
       passed=$((passed + 1)); summary+=("fuzz: clean")

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/play_folder.h"
 #include "kernel/shared_data.h"
+#include "user/session.h"
 
 int main(int argc, char** argv) {
     // The one setting of the host: how the screen meets the display.
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
                            ".\n\nThe child can colour, but the pages will not be kept.";
         MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
+    user::EndSessionOnSignals();
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }

@@ -147,13 +147,35 @@ struct OpenRequest {
     bool truncate;
 };
 
-// Write access opens read-write where allowed, so that the share locks can be taken.
+// Write access opens read-write where allowed, so that the share locks can be
+// taken. Nothing waits in open: a FIFO opens at once (and stays non-blocking;
+// GetFileType tells it from a file), a regular file is then made blocking.
 int openFd(const std::string& path, Access access, int createFlags) {
-    int flags = O_CLOEXEC | O_NOCTTY | createFlags;
-    if (!access.write) return ::open(path.c_str(), flags | O_RDONLY, 0666);
-    int fd = ::open(path.c_str(), flags | O_RDWR, 0666);
-    if (fd < 0 && errno == EACCES && !access.read) fd = ::open(path.c_str(), flags | O_WRONLY, 0666);
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | createFlags;
+    int fd;
+    if (!access.write) {
+        fd = ::open(path.c_str(), flags | O_RDONLY, 0666);
+    } else {
+        fd = ::open(path.c_str(), flags | O_RDWR, 0666);
+        if (fd < 0 && errno == EACCES && !access.read) fd = ::open(path.c_str(), flags | O_WRONLY, 0666);
+    }
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// The folder part of a host path ("." for a bare name).
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename in the folder of path survive a power cut.
+void flushFolderOf(const std::string& path) {
+    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    ::close(dir);
 }
 
 // The new file's value, or 0 with the last error set. existed tells whether
@@ -166,8 +188,8 @@ uintptr_t openFile(LPCSTR name, const OpenRequest& req, bool& existed) {
         case Disposition::OpenExisting:
             fd = openFd(path, req.access, 0);
             break;
-        case Disposition::CreateNew:
-            fd = openFd(path, req.access, O_CREAT | O_EXCL);
+        case Disposition::CreateNew:  // never an existing file, never through a link
+            fd = openFd(path, req.access, O_CREAT | O_EXCL | O_NOFOLLOW);
             existed = fd < 0 && errno == EEXIST;
             break;
         case Disposition::OpenOrCreate:
@@ -432,6 +454,20 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     return TRUE;
 }
 
+DWORD WINAPI GetFileType(HANDLE hFile) {
+    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
+    struct stat st;
+    if (!f || fstat(f->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+    if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
+}
+
 BOOL WINAPI CloseHandle(HANDLE hObject) { return plat::CloseMutex(hObject) || closeFile(valueOf(hObject)); }
 
 // ---- Naming files ----
@@ -451,15 +487,33 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         else SetLastError(plat::PathErrorFromErrno(err, from));
         return FALSE;
     }
-    if (dwFlags & MOVEFILE_WRITE_THROUGH) {
-        size_t slash = to.find_last_of('/');
-        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            ::close(dir);
-        }
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) flushFolderOf(to);
+    return TRUE;
+}
+
+// The replacement takes the replaced file's name and its permissions in one
+// rename; a link at the replaced name is replaced itself, never written
+// through. The folder is flushed, so the new name survives a power cut.
+BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+                         DWORD, LPVOID, LPVOID) {
+    if (!lpReplacedFileName || !lpReplacementFileName || lpBackupFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // backups are not made here
+        return FALSE;
     }
+    std::string replaced = plat::HostPath(lpReplacedFileName), replacement = plat::HostPath(lpReplacementFileName);
+    struct stat st;
+    if (::lstat(replaced.c_str(), &st) != 0) {
+        SetLastError(plat::PathErrorFromErrno(errno, replaced));
+        return FALSE;
+    }
+    // A link's permissions are those of what it names; a dangling one has none to pass on.
+    bool keepMode = !S_ISLNK(st.st_mode) || ::stat(replaced.c_str(), &st) == 0;
+    if ((keepMode && ::chmod(replacement.c_str(), st.st_mode & 0777) != 0) ||
+        ::rename(replacement.c_str(), replaced.c_str()) != 0) {
+        SetLastError(plat::PathErrorFromErrno(errno, replacement));
+        return FALSE;
+    }
+    flushFolderOf(replaced);
     return TRUE;
 }
 

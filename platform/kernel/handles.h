@@ -22,6 +22,7 @@ enum class HandleKind : uint8_t {
     Icon,
     Mutex,
     MidiOut,
+    FileSearch,
 };
 
 struct HandleObject {

@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace mm {
@@ -173,7 +176,27 @@ void SeqReset(void* connection) {
     }
 }
 
+void LogAlsaError(const char* file, int line, const char* function, int err, const char* format, ...) {
+    if (!getenv("QUILLON_DEBUG")) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stderr, "quillon: ALSA %s:%d (%s): %s (error %d)\n", file, line, function, text, err);
+}
+
 }  // namespace
+
+void RouteAlsaErrorsToLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // the one the audio library loads too
+        if (!lib) return;
+        auto setHandler = reinterpret_cast<int (*)(snd_lib_error_handler_t)>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(LogAlsaError);
+    });
+}
 
 const MidiDriver kAlsaSeqDriver{"alsaseq", SeqOutputPorts, SeqOpen, SeqSend, SeqReset, SeqClose};
 

@@ -32,6 +32,10 @@ struct MidiDriver {
     void (*close)(void* connection);
 };
 
+// ALSA writes its complaints to stderr (a machine without a sound card gets
+// a screenful when the audio stream is tried); this sends them to the log.
+void RouteAlsaErrorsToLog();
+
 extern const MidiDriver kSynthDriver;
 extern const MidiDriver kAlsaSeqDriver;
 

@@ -2,6 +2,7 @@
 
 #include "host/host.h"
 #include "mm/listener.h"
+#include "mm/mididriver.h"
 #include "mm/synth.h"
 #include "mm/wave.h"
 
@@ -30,6 +31,7 @@ bool EnsureAudio(int& rate) {
     if (!tried) {
         tried = true;
         int opened = 0;
+        RouteAlsaErrorsToLog();
         if (host::Current().OpenAudio(Render, nullptr, opened) && opened > 0) {
             streamRate = opened;
         } else if (getenv("QUILLON_DEBUG")) {

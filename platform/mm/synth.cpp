@@ -83,8 +83,11 @@ void Load() {
         s.state = kFailed;
         return;
     }
-    const char* font = nullptr;
+    // QUILLON_SOUNDFONT names another General MIDI SoundFont to use first.
+    const char* font = getenv("QUILLON_SOUNDFONT");
+    if (font && access(font, R_OK) != 0) font = nullptr;
     for (const char* path : kSoundFonts) {
+        if (font) break;
         if (access(path, R_OK) == 0) {
             font = path;
             break;

@@ -197,15 +197,11 @@ TEST_F(PageStore, FailedSaveLeavesTheOldFileWhole) {
     WriteFile("page05.qpg", file);
     ASSERT_EQ(LoadPage("page05.qpg"), 1);
     memset(lpDib, 7, PAGE_BYTES);
-    fs::create_directory("page05.qpg.new");  // the new file cannot be made
-    EXPECT_EQ(SavePage("page05.qpg"), 0);
-    EXPECT_EQ(ReadFile("page05.qpg"), file);
-    fs::remove("page05.qpg.new");
-
-    fs::create_directory("page13.qpg");  // nor can it take the old one's place
+    fs::create_directory("page13.qpg");  // the new file cannot take the old one's place
     EXPECT_EQ(SavePage("page13.qpg"), 0);
     EXPECT_TRUE(fs::is_directory("page13.qpg"));
-    EXPECT_FALSE(fs::exists("page13.qpg.new"));
+    EXPECT_EQ(ReadFile("page05.qpg"), file);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);  // no temporary file left
 }
 
 TEST_F(PageStore, NothingIsSavedBeforeAPageWasRead) {

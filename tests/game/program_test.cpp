@@ -380,14 +380,21 @@ TEST_F(Program, QuitSavesThePageBeforeTheFarewell) {
     EXPECT_EQ(headless::WaitExit(), 0);
 }
 
-TEST_F(Program, OtherCloseRequestsDoNotSave) {
+TEST_F(Program, ACloseRequestSavesThePageBeforeTheFarewellAsQuitDoes) {
     CopyAllPages();
     Start();
     StartColouring();
     headless::Click(70 + 5, 70 + 5);
     ASSERT_TRUE(headless::WaitIdle());
-    EXPECT_EQ(Close(), 0);
-    EXPECT_EQ(fs::file_size(Dir() / "page05.qpg"), 38702u);
+    BYTE colour = PagePixel(5, 5);
+    headless::RequestClose();
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(headless::WaitExit(0), -1);  // the farewell screen is up
+    std::vector<uint8_t> saved = ReadFile((Dir() / "page05.qpg").string());
+    ASSERT_EQ(saved.size(), 1078u + 303600u);
+    EXPECT_EQ(saved[1078 + 459 * 660 + 5], colour);
+    headless::Type(VK_RETURN, '\r');
+    EXPECT_EQ(headless::WaitExit(), 0);
 }
 
 }  // namespace

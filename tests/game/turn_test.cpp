@@ -101,12 +101,11 @@ TEST_F(Turning, TurnFindingNoPageEndsTheProgramWithoutDrawing) {
     WritePages({3});
     nCurPage = 3;
     ASSERT_EQ(LoadFirstPage(), 1);
-    fs::remove("page26.qpg.new");
-    fs::create_directory("page26.qpg.new");  // the page just left cannot be saved...
-    fs::remove("page26.qpg");                // ...nor read again
+    fs::remove("page26.qpg");
+    fs::create_directory("page26.qpg");  // the page just left can neither be saved nor read again
     stubs::Reset();
     NextPage(hwndMain);
-    EXPECT_EQ(stubs::messageBoxes.size(), 7u);  // six entries tried, then the final message
+    EXPECT_EQ(stubs::messageBoxes.size(), 8u);  // the failed save, six entries tried, the final message
     EXPECT_EQ(stubs::shutdowns, 1);
     EXPECT_TRUE(stubs::blits.empty());
 }

@@ -58,6 +58,10 @@ LPSTR ResString(UINT id, int nSlot) {
     case 7: lpszText = "This is not a Quillon page."; break;
     case 8: lpszText = "The file %s is missing."; break;
     case 9: lpszText = "All of the Quillon pages are missing or damaged. The program is unusable."; break;
+    case 20: lpszText = "Quillon cannot save the coloured pages: %s."; break;
+    case 21: lpszText = "read-only"; break;
+    case 22: lpszText = "disk full"; break;
+    case 23: lpszText = "cannot be written"; break;
     }
     stubs::stringsLoaded.push_back(id);
     snprintf(aszSlots[nSlot], sizeof aszSlots[nSlot], "%s", lpszText);

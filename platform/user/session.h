@@ -1,0 +1,18 @@
+// The end of the session: SIGTERM (logout), SIGHUP (the terminal went away)
+// and SIGINT (Ctrl+C) end the program the way the system ends a session. The
+// main window gets WM_ENDSESSION, on the user-interface thread, from the
+// next message call, and the process then ends with exit code 0.
+#pragma once
+
+namespace user {
+
+// Installs the signal handlers (once; the program's start calls it). Also
+// ignores SIGXFSZ, so that a file-size limit fails a write instead of
+// killing the program.
+void EndSessionOnSignals();
+
+// Called by the message calls on the user-interface thread: if a signal came,
+// sends WM_ENDSESSION and ends the process.
+void EndSessionIfAsked();
+
+}  // namespace user
