@@ -24,6 +24,10 @@ public:
         Timed([&] { display_->Flush(pixels); });
     }
 
+    // The window manager paces its frames by what the real display costs.
+    std::chrono::steady_clock::duration FrameCost() override {
+        return display_ ? display_->FrameCost() : std::chrono::steady_clock::duration{};
+    }
     // The time the program's thread spent handing frames to the display.
     double DisplayMs() const { return std::chrono::duration<double, std::milli>(spent_.load()).count(); }
 

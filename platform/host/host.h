@@ -3,6 +3,7 @@
 // calls a windowing or audio library itself; a Host does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,11 +58,15 @@ public:
     virtual bool Open() = 0;
 
     // The screen surface changed inside `dirty`; pixels are 0x00RRGGBB,
-    // kScreenWidth per row. The host shows it at the display's pace: it may
-    // keep the newest area and show it later, but must show it by the next
-    // call of Present or Flush.
+    // kScreenWidth per row. The host shows it now: the window manager alone
+    // paces the frames (user/message.cpp). Flush shows the whole screen.
     virtual void Present(const uint32_t* pixels, const Rect& dirty) = 0;
     virtual void Flush(const uint32_t* pixels) = 0;
+
+    // What showing a frame costs here, on average (scaling to a large display
+    // without a graphics card is slow); the window manager spaces the frames
+    // of a busy program so that showing them takes at most a quarter of its time.
+    virtual std::chrono::steady_clock::duration FrameCost() { return {}; }
 
     // Takes the next input event, if any, without waiting.
     virtual bool PollEvent(Event& event) = 0;

@@ -25,6 +25,10 @@ namespace {
 // a block is half used takes effect at the next block.
 constexpr int64_t kBlock = 64;
 
+// After the last voice has ended the reverb and chorus still ring for this
+// long; then the synthesizer rests until the next message.
+constexpr int kTailSeconds = 2;
+
 const char* const kSoundFonts[] = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "/usr/share/sounds/sf2/default-GM.sf2",
@@ -54,6 +58,7 @@ struct Synth {
     double streamOriginNs = 0;   // the time of stream frame 0, estimated
     bool haveOrigin = false;
     int64_t latencyFrames = 0;
+    int64_t quietFrames = 0;     // frames rendered since a voice last sounded
 };
 
 Synth& synth() {
@@ -195,6 +200,14 @@ void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
         return;
     }
     if (s.synthBase < 0) s.synthBase = s.rendered;
+    if (s.pending.empty() && s.quietFrames >= int64_t(kTailSeconds) * s.rate) {
+        // Nothing sounds and nothing is due: silence, without the synthesizer.
+        // Its frames stay in step with the stream's, as if it had rendered.
+        memset(out, 0, sizeof(int16_t) * 2 * frames);
+        s.synthBase += frames;
+        s.rendered += frames;
+        return;
+    }
     int cursor = 0;
     auto write = [&](int upTo) {
         if (upTo > cursor) fluid_synth_write_s16(s.synth, upTo - cursor, out, 2 * cursor, 2, out, 2 * cursor + 1, 2);
@@ -216,6 +229,7 @@ void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
     s.pending.erase(s.pending.begin(), s.pending.begin() + applied);
     write(frames);
     s.rendered += frames;
+    s.quietFrames = fluid_synth_get_active_voice_count(s.synth) > 0 ? 0 : s.quietFrames + frames;
 }
 
 namespace {

@@ -81,6 +81,7 @@ bool SleepUntil(Timer& timer, int64_t deadlineNs) {
 }
 
 void RunTimer(std::shared_ptr<Timer> timer) {
+    prctl(PR_SET_NAME, "mm timer", 0UL, 0UL, 0UL);  // so that it shows apart in top and /proc
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake as close to the deadline as the kernel can
     // A multimedia timer thread runs ahead of ordinary work where the system
     // allows it (otherwise it stays an ordinary thread); its callbacks are short.

@@ -36,11 +36,13 @@ std::vector<MidiEvent> MidiEvents();
 void ClearRecords();
 
 // Tests replace the system's MIDI output devices with a list of their own:
-// each is named as given; one that is not readable fails midiOutGetDevCapsA.
+// each is named as given; one that is not readable fails midiOutGetDevCapsA;
+// one with refusals fails that many midiOutOpen calls before it opens.
 // Opened, they only record.
 struct TestDevice {
     std::string name;
     bool readable = true;
+    int refusals = 0;
 };
 void UseTestDevices(const std::vector<TestDevice>& devices);
 

@@ -9,14 +9,20 @@ namespace mm {
 namespace {
 
 std::mutex lock;
-std::vector<MidiPortInfo> ports;
+std::vector<MidiPortInfo> ports;  // each port's number is its index here
+std::vector<int> refusals;        // opens still to be refused, by port
 
 std::vector<MidiPortInfo> Ports() {
     std::lock_guard<std::mutex> guard(lock);
     return ports;
 }
 
-void* Open(const MidiPortInfo&) {
+void* Open(const MidiPortInfo& info) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (info.port >= 0 && size_t(info.port) < refusals.size() && refusals[info.port] > 0) {
+        refusals[info.port]--;
+        return nullptr;
+    }
     static int connection;
     return &connection;
 }
@@ -33,11 +39,14 @@ void UseTestDevices(const std::vector<TestDevice>& devices) {
     {
         std::lock_guard<std::mutex> guard(lock);
         ports.clear();
+        refusals.clear();
         for (const TestDevice& t : devices) {
             MidiPortInfo info;
             info.name = t.name;
             info.readable = t.readable;
+            info.port = int(ports.size());
             ports.push_back(info);
+            refusals.push_back(t.refusals);
         }
     }
     UseMidiDrivers({&kTestDriver});

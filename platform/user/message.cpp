@@ -21,9 +21,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Host events are fetched at most this often while a loop peeks for messages,
-// and the screen is handed over at most at the display's pace.
+// and the screen is handed over at most at the display's pace: the one place
+// frames are paced.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
+constexpr int kFrameShare = 4;  // at most a quarter of a busy program's time goes to showing frames
 constexpr UINT kMinimumTimerInterval = 10;  // USER_TIMER_MINIMUM
 
 struct InputMessage {
@@ -355,7 +357,8 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT first, UINT last, UINT fla
     Clock::time_point now = Clock::now();
     if (now - lastPoll >= kPollInterval) {
         PollHost(now);
-        if (now - lastPresent >= kPresentInterval) PresentScreen();
+        if (now - lastPresent >= std::max<Clock::duration>(kPresentInterval, kFrameShare * host::Current().FrameCost()))
+            PresentScreen();
     }
     return FetchMessage(*msg, filter, first, last, (flags & PM_REMOVE) != 0, now) ? TRUE : FALSE;
 }

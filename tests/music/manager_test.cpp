@@ -123,6 +123,45 @@ TEST_F(Device, CloseWithoutADeviceLeavesTheSongPlaying) {
     FreeMidiFile(&MidiMessages.objFile);
 }
 
+// A device that refuses to open: no handle, device number -2, nothing sent
+// to it; the next open chooses and tries again.
+TEST_F(Device, AnOpenThatFailsLeavesNoDeviceAndTheNextOneTriesAgain) {
+    mm::UseTestDevices({{"MPU-401"}, {"Test Synth", true, 1}});  // the synthesizer refuses once
+    MidiMessages.User_Opendevice(nullptr);
+    EXPECT_EQ(MidiMessages.objFile.hMidiOut, nullptr);
+    EXPECT_EQ(MidiMessages.nDeviceID, -2);
+    EXPECT_TRUE(Calls(mm::MidiCall::ShortMsg).empty());
+    EXPECT_TRUE(Calls(mm::MidiCall::Reset).empty());
+    MidiMessages.User_Opendevice(nullptr);
+    EXPECT_NE(MidiMessages.objFile.hMidiOut, nullptr);
+    EXPECT_EQ(MidiMessages.nDeviceID, 1);
+    ASSERT_EQ(Calls(mm::MidiCall::Open).size(), 1u);
+    EXPECT_EQ(Calls(mm::MidiCall::Open)[0].device, 1u);
+    EXPECT_EQ(Calls(mm::MidiCall::ShortMsg).size(), 16u);  // program 0 on every channel
+}
+
+// Without a device the song plays all the same, silently; closing then does
+// nothing, and the song runs on.
+TEST_F(Device, ASongPlaysOnWithoutADevice) {
+    mm::UseTestDevices({{"Test Synth", true, 1}});
+    MidiMessages.User_Opendevice(nullptr);
+    ASSERT_EQ(MidiMessages.objFile.hMidiOut, nullptr);
+    TempDir dir;
+    std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x10, 0xC0, 0x02, 0x83, 0x00, 0xC0, 0x03}) + kEnd}));
+    MidiMessages.PlayMidiFile(song.c_str());
+    std::this_thread::sleep_for(200ms);
+    MidiMessages.CloseDevice();  // nothing to close: the song runs on
+    {
+        std::lock_guard<std::mutex> lock(MidiMessages.SongLock());
+        EXPECT_TRUE(MidiMessages.objFile.bTimerRunning);
+        EXPECT_NE(MidiMessages.objFile.lpTracks, nullptr);
+        StopPlayback(&MidiMessages.objFile);  // returns once a running period has
+        EXPECT_GT(MidiMessages.objFile.fPosition, 0.0f);
+        FreeMidiFile(&MidiMessages.objFile);
+    }
+    EXPECT_TRUE(Calls(mm::MidiCall::ShortMsg).empty());
+}
+
 // The manager, in a current directory of its own that holds the song.
 class Manager : public ::testing::Test {
 protected:
@@ -248,6 +287,26 @@ TEST_F(Manager, TooDeepADirectoryPlaysNothing) {
     EXPECT_STREQ(MidiManager.FileNames[0].szPath, "");
     EXPECT_EQ(Calls(mm::MidiCall::Open).size(), 1u);
     EXPECT_TRUE(Calls(mm::MidiCall::ShortMsg).size() == 16u);  // the device's program changes only
+}
+
+// The device refuses to open at start-up: the song runs without it; the
+// next activation opens it and the song starts again from its first note.
+TEST_F(Manager, ADeviceThatFailedToOpenIsOpenedOnTheNextActivation) {
+    mm::UseTestDevices({{"Test Synth", true, 1}});
+    StartUp();
+    EXPECT_EQ(MidiMessages.nDeviceID, -2);
+    EXPECT_EQ(MidiMessages.objFile.hMidiOut, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(MidiMessages.SongLock());
+        EXPECT_TRUE(MidiMessages.objFile.bTimerRunning);  // the song runs, silently
+    }
+    MidiManager.ActivateApp(0, nullptr);
+    EXPECT_TRUE(mm::MidiEvents().empty());
+    MidiManager.ActivateApp(1, nullptr);
+    EXPECT_EQ(MidiMessages.nDeviceID, 0);
+    EXPECT_NE(MidiMessages.objFile.hMidiOut, nullptr);
+    EXPECT_EQ(Calls(mm::MidiCall::Open).size(), 1u);
+    EXPECT_TRUE(WaitFor(mm::MidiCall::ShortMsg, 0x05C0));
 }
 
 }  // namespace

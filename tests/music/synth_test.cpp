@@ -65,6 +65,32 @@ TEST_F(Synth, ANoteSoundsAtItsOwnFrameNotAtABufferBoundary) {
     EXPECT_LE(onset, frameOf(after) + 40 + kRate / 500);
 }
 
+TEST_F(Synth, ANoteAfterALongSilenceStillSoundsAtItsOwnFrame) {
+    // Three seconds of silence, in requests of a size that is no multiple of
+    // the synthesizer's block, so that its rest leaves the block grid shifted
+    // unless it is kept in step with the stream.
+    constexpr int kOdd = 99;
+    constexpr int64_t kQuiet = 1350 * kOdd;  // the last 459 requests, a block and a frame, fall into the rest
+    int64_t before = mm::NowNs();
+    int64_t origin = before - 3500000000LL;
+    std::vector<int16_t> quiet(2 * kOdd);
+    for (int64_t f = 0; f < kQuiet; f += kOdd) {
+        mm::RenderSynth(quiet.data(), kOdd, origin + f * 1000000000 / kRate);
+        ASSERT_EQ(FirstLoud(quiet, 300), -1) << f;
+    }
+    before = mm::NowNs();
+    midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
+    int64_t after = mm::NowNs();
+    std::vector<int16_t> out(2 * kPeriod * 120);
+    for (int k = 0; k < 120; k++)
+        mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, origin + (kQuiet + k * kPeriod) * 1000000000 / kRate);
+    const int latency = kPeriod + kRate / 500;
+    auto frameOf = [&](int64_t ns) { return int((ns - origin) * kRate / 1000000000 - kQuiet) + latency; };
+    int onset = FirstLoud(out, 300);
+    EXPECT_GE(onset, frameOf(before) - 40);
+    EXPECT_LE(onset, frameOf(after) + 40 + kRate / 500);
+}
+
 TEST_F(Synth, ResetSilencesAtOnce) {
     int64_t origin = mm::NowNs();
     Render(origin, 0, 1);

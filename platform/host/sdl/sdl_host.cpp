@@ -19,12 +19,6 @@ namespace {
 
 std::string openError;
 
-// The display's pace: a frame is shown at most this often while the program is
-// busy; and at most a quarter of the program's time goes to showing frames
-// (scaling to a large display without a graphics card is slow).
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
-constexpr int kFrameShare = 4;
-
 // How the screen meets the display (QUILLON_SCREEN, or --screen= on the
 // command line): the whole display with the screen scaled to fit (the
 // default); a real switch to 800 x 600 where the display has that mode; or
@@ -106,6 +100,11 @@ public:
         EnsureRuntimeDirectory();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
+        // The screen is drawn in software and shown through the window's own
+        // framebuffer, so no OpenGL driver is loaded (it would triple the
+        // memory). The environment's SDL_RENDER_DRIVER still chooses another.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
         if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
@@ -141,10 +140,10 @@ public:
         barColour_ = pixels[0];
         SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
         SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        if (std::chrono::steady_clock::now() - lastFrame_ >= std::max<std::chrono::steady_clock::duration>(
-                                                              kFrameInterval, kFrameShare * frameCost_))
-            Show();
+        Show();  // the window manager paces the frames (FrameCost)
     }
+
+    std::chrono::steady_clock::duration FrameCost() override { return frameCost_; }
 
     void Flush(const uint32_t* pixels) override {
         if (!open_) return;
@@ -336,7 +335,6 @@ private:
         SDL_RenderPresent(renderer_);
         auto now = std::chrono::steady_clock::now();
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
-        lastFrame_ = now;
     }
 
     static void AudioCallback(void* self, Uint8* stream, int length) {
@@ -427,7 +425,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     Uint32 wakeEvent_ = 0;
-    std::chrono::steady_clock::time_point lastFrame_{};
     std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;
     SDL_Cursor* custom_ = nullptr;

@@ -75,6 +75,7 @@ protected:
     // error, as the static destructors cannot run under a live program.
     void TearDown() override {
         if (!started_ || headless::WaitExit(0) != -1) return;
+        headless::WaitIdle();  // the window is asked for its text on this thread
         const std::string front = FrontWindow();
         if (Close() != -1) return;
         ADD_FAILURE() << "the program would not close; the test left " << front << " open";
