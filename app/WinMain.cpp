@@ -233,6 +233,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
             return 0;
         }
+        if (DeferCloseWhilePrinting()) return 0;
         if (!bLeaving) SaveBeforeLeaving();
         bLeaving = TRUE;
         RunDialog(hwnd, DLG_FAREWELL, FarewellDlgProc, 0);

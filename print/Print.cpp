@@ -173,7 +173,14 @@ static void ReportPrintFailure(HWND hwnd) {
     MessageBoxA(hwnd, szText, ResString(5, 1), MB_OK | MB_ICONEXCLAMATION);
 }
 
-int PrintPage(HWND hwnd) {
+static BOOL bPrinting, bCloseDeferred;
+
+BOOL DeferCloseWhilePrinting() {
+    if (bPrinting) bCloseDeferred = TRUE;
+    return bPrinting;
+}
+
+static int PrintWithDialog(HWND hwnd) {
     bInputBlocked = TRUE;
     HDC hdcPrn = GetPrinterDC(hwnd);
     if (!hdcPrn) {
@@ -213,4 +220,15 @@ int PrintPage(HWND hwnd) {
     DeleteDC(hdcPrn);
     bInputBlocked = FALSE;
     return bStartFailed ? 1 : 0;
+}
+
+int PrintPage(HWND hwnd) {
+    bPrinting = TRUE;
+    int nResult = PrintWithDialog(hwnd);
+    bPrinting = FALSE;
+    if (bCloseDeferred) {
+        bCloseDeferred = FALSE;
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    }
+    return nResult;
 }

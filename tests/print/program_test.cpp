@@ -279,6 +279,39 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
     EXPECT_EQ(0, Close());
 }
 
+// A close request while the job is being made and sent waits for the print
+// to end: the farewell screen comes only then, and the page is saved.
+TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
+    jobHeld = false;
+    jobReleased = false;
+    gdi::SetDeliveryHook(HoldJob);
+    StartWith(PRINT_DEFAULT, "CLOSE");
+    Click(380, 30);  // the sky, to be saved on the way out
+    OpenDialog();
+    headless::Type(VK_RETURN, '\r');
+    for (int i = 0; i < 400 && !jobHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(jobHeld);
+    headless::RequestClose();
+    headless::Type(VK_RETURN, '\r');  // would end a farewell screen shown now
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abort procedure pumps meanwhile
+    EXPECT_EQ(hwndMain, GetActiveWindow()) << FrontWindow();
+    EXPECT_NE(nullptr, std::atomic_ref<LPBYTE>(lpDib).load());
+    jobReleased = true;
+    ASSERT_TRUE(headless::WaitIdle());
+    for (int i = 0; i < 200 && (ActiveJobs(queue_) > 0 || !fs::exists(Output())); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(Output()));
+    EXPECT_EQ(0, ActiveJobs(queue_));
+    gdi::SetDeliveryHook(nullptr);
+    // The farewell screen is up now; Enter ends the game.
+    EXPECT_EQ(-1, headless::WaitExit(0));
+    EXPECT_NE(hwndMain, GetActiveWindow());
+    headless::Type(VK_RETURN, '\r');
+    EXPECT_EQ(0, headless::WaitExit());
+    std::ifstream saved(Dir() / "page05.qpg", std::ios::binary), shipped(fs::path(QUILLON_SOURCE_DIR) / "resources/pages/page05.qpg", std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(shipped), {}), std::string(std::istreambuf_iterator<char>(saved), {}));
+}
+
 // Many panel pixels in the middle of the screen: a message box or the dialog.
 int PanelPixels() {
     int n = 0;
