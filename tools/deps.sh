@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Quillon
-# need, when any is missing. Uses sudo unless already root.
+# need, when any is missing (with --test, also what the tests need). Uses
+# sudo unless already root.
 set -euo pipefail
 
+# What building and playing need (the build configures the tests and
+# benchmarks too, so their libraries are here).
 packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
-  libcups2-dev cups cups-client cups-filters libcairo2-dev poppler-utils xdg-user-dirs
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
-  clang libclang-rt-14-dev
-  python3-pil python3-cairo python3-mido fluidsynth
-  desktop-file-utils appstream dpkg-dev file
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 imagemagick
+  libcups2-dev libcairo2-dev xdg-user-dirs python3
 )
+# What only the tests need: a private X server and printing service, the
+# sanitizers and fuzzers, the art generator, packaging checks, the Windows
+# build and Wine.
+if [ "${1:-}" = --test ]; then
+  packages+=(
+    cups cups-client cups-filters poppler-utils
+    xvfb xauth xdotool x11-apps x11-utils imagemagick strace
+    clang libclang-rt-14-dev
+    python3-pil python3-cairo python3-mido fluidsynth
+    desktop-file-utils appstream dpkg-dev file
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+  )
+fi
 
 # One query for all of them: the play command runs this on every start.
 declare -A installed=()

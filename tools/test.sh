@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${QUILLON_FUZZ_SECONDS:-30}
 
-bash "$here/tools/deps.sh" || exit 1
+bash "$here/tools/deps.sh" --test || exit 1
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
