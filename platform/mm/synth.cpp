@@ -4,6 +4,7 @@
 #include "mm/listener.h"
 #include "mm/mididriver.h"
 #include "mm/mixer.h"
+#include "mm/timer_pace.h"
 
 #include <fluidsynth.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ struct Synth {
     plat::PiMutex lock;  // shared by the timer's thread (messages) and the audio thread
     bool started = false;
     int rate = 0;
+    int64_t lastStampNs = 0;     // guarded by lock
     std::vector<Event> arrived;  // guarded by lock
     std::atomic<int> state{kLoading};
     fluid_synth_t* synth = nullptr;  // set before state becomes kReady
@@ -137,7 +139,12 @@ void Queue(const Event& e) {
     std::lock_guard<plat::PiMutex> guard(s.lock);
     if (!s.started || s.state == kFailed) return;
     Event stamped = e;
-    stamped.ns = NowNs();  // taken under the lock, so the queue stays in time order
+    // A message sent from a timer callback belongs to that call's due time,
+    // not to the moment its thread happened to run. Never earlier than the
+    // one before, so that the queue stays in the order of sending.
+    int64_t due = mm::TimerDueNs();
+    stamped.ns = std::max(due ? due : NowNs(), s.lastStampNs);
+    s.lastStampNs = stamped.ns;
     s.arrived.push_back(stamped);
 }
 
@@ -150,8 +157,9 @@ void UpdateOrigin(Synth& s, int frames, int64_t nowNs) {
     double creep = frames * 1e9 / s.rate * 200e-6;
     s.streamOriginNs = s.haveOrigin ? std::min(s.streamOriginNs + creep, origin) : origin;
     s.haveOrigin = true;
-    // One request's worth of frames, plus a margin for a late request.
-    s.latencyFrames = std::max<int64_t>(s.latencyFrames, frames + s.rate / 500);
+    // One request's worth of frames, plus a margin for a late request, plus
+    // a timer's batch (its messages are stamped up to that much early).
+    s.latencyFrames = std::max<int64_t>(s.latencyFrames, frames + s.rate / 500 + s.rate * kTimerBatchNs / 1000000000);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -50,8 +51,9 @@ Timers& timers() {
     return *t;
 }
 
-// The timer whose callback runs on this thread, if any.
+// The timer whose callback runs on this thread, if any, and its due time.
 thread_local Timer* currentTimer = nullptr;
+thread_local int64_t currentDueNs = 0;
 
 int64_t MonotonicNs() {
     timespec ts;
@@ -80,6 +82,11 @@ bool SleepUntil(Timer& timer, int64_t deadlineNs) {
     return !timer.killed;
 }
 
+bool Killed(Timer& timer) {
+    std::lock_guard<plat::PiMutex> guard(timer.lock);
+    return timer.killed;
+}
+
 void RunTimer(std::shared_ptr<Timer> timer) {
     prctl(PR_SET_NAME, "mm timer", 0UL, 0UL, 0UL);  // so that it shows apart in top and /proc
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake as close to the deadline as the kernel can
@@ -90,12 +97,22 @@ void RunTimer(std::shared_ptr<Timer> timer) {
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
     currentTimer = timer.get();
     const int64_t periodNs = int64_t(timer->delayMs) * 1000000;
+    // A short period wakes this much after its due time, and serves the
+    // periods that have come due meanwhile; lateness is judged against that.
+    const int64_t lagNs = timer->periodic ? std::max<int64_t>(0, mm::kTimerBatchNs - periodNs) : 0;
     mm::TimerPace pace{MonotonicNs() + periodNs, 0};
     pace.wakeNs = pace.deadlineNs;
-    while (SleepUntil(*timer, pace.wakeNs)) {
-        timer->callback(timer->id, 0, timer->user, 0, 0);
-        if (!timer->periodic) break;
-        pace = mm::NextTimerWake(pace.deadlineNs, MonotonicNs(), periodNs);
+    bool more = true;
+    while (more && SleepUntil(*timer, pace.wakeNs + lagNs)) {
+        int64_t now;
+        do {
+            currentDueNs = pace.deadlineNs;
+            timer->callback(timer->id, 0, timer->user, 0, 0);
+            currentDueNs = 0;
+            more = timer->periodic;
+            now = MonotonicNs();
+            pace = mm::NextTimerWake(pace.deadlineNs, now - lagNs, periodNs);
+        } while (more && pace.wakeNs <= now && !Killed(*timer));
     }
     currentTimer = nullptr;
     {
@@ -120,6 +137,10 @@ void KillAllAtExit() {
 }
 
 }  // namespace
+
+int64_t mm::TimerDueNs() {
+    return currentDueNs;
+}
 
 MMRESULT WINAPI timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc) {
     if (!ptc || cbtc < sizeof(TIMECAPS)) return TIMERR_NOCANDO;

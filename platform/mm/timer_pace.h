@@ -8,6 +8,16 @@
 
 namespace mm {
 
+// A periodic timer of a shorter period than this serves its due periods in
+// batches of this length, each call made as of its own due time (see
+// TimerDueNs); one wake-up then serves several periods. Whatever a call
+// sends is placed by its due time, so the batching adds no jitter, only
+// this much latency.
+constexpr int64_t kTimerBatchNs = 4000000;
+
+// The due time (NowNs) of the timer callback running on this thread; 0 outside one.
+int64_t TimerDueNs();
+
 struct TimerPace {
     int64_t deadlineNs;  // the grid point of the next call
     int64_t wakeNs;      // when the next call is made

@@ -4,11 +4,13 @@
 #include "capture_host.h"
 #include "testing/record.h"
 #include "mm/synth.h"
+#include "mm/timer_pace.h"
 
 #include <mmsystem.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kPeriod = 256;
+// One request, 2 ms for a late request and a timer's batch.
+constexpr int kLatency = kPeriod + kRate / 500 + int(kRate * mm::kTimerBatchNs / 1000000000);
 
 class Synth : public ::testing::Test {
 protected:
@@ -58,7 +62,7 @@ TEST_F(Synth, ANoteSoundsAtItsOwnFrameNotAtABufferBoundary) {
     std::vector<int16_t> out = Render(origin, 0, 40);
     // Its frame in the stream, plus the latency of one request and 2 ms; then
     // within half a block either way, and a short attack.
-    const int latency = kPeriod + kRate / 500;
+    const int latency = kLatency;
     auto frameOf = [&](int64_t ns) { return int((ns - origin) * kRate / 1000000000) + latency; };
     int onset = FirstLoud(out, 300);
     EXPECT_GE(onset, frameOf(before) - 40);
@@ -84,11 +88,34 @@ TEST_F(Synth, ANoteAfterALongSilenceStillSoundsAtItsOwnFrame) {
     std::vector<int16_t> out(2 * kPeriod * 120);
     for (int k = 0; k < 120; k++)
         mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, origin + (kQuiet + k * kPeriod) * 1000000000 / kRate);
-    const int latency = kPeriod + kRate / 500;
+    const int latency = kLatency;
     auto frameOf = [&](int64_t ns) { return int((ns - origin) * kRate / 1000000000 - kQuiet) + latency; };
     int onset = FirstLoud(out, 300);
     EXPECT_GE(onset, frameOf(before) - 40);
     EXPECT_LE(onset, frameOf(after) + 40 + kRate / 500);
+}
+
+// Sends the note as of the call's due time, 3 ms after it.
+void CALLBACK LateNote(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
+    auto* sent = reinterpret_cast<std::pair<HMIDIOUT, std::atomic<int64_t>>*>(dwUser);
+    int64_t due = mm::TimerDueNs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    midiOutShortMsg(sent->first, 0x7F4B99);
+    sent->second = due;
+}
+
+TEST_F(Synth, AMessageFromATimerCallbackSoundsAtTheCallsDueTime) {
+    std::pair<HMIDIOUT, std::atomic<int64_t>> sent{hMidiOut, 0};
+    ASSERT_NE(timeSetEvent(5, 0, LateNote, reinterpret_cast<DWORD_PTR>(&sent), TIME_ONESHOT), 0u);
+    for (int i = 0; i < 500 && !sent.second; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int64_t due = sent.second;
+    ASSERT_NE(due, 0);
+    const int64_t origin = due - 100000000;
+    std::vector<int16_t> out = Render(origin, 0, 40);
+    const int frame = int((due - origin) * kRate / 1000000000) + kLatency;
+    int onset = FirstLoud(out, 300);
+    EXPECT_GE(onset, frame - 40);
+    EXPECT_LE(onset, frame + 40);
 }
 
 TEST_F(Synth, ResetSilencesAtOnce) {

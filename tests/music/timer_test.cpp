@@ -98,6 +98,27 @@ TEST(Timer, KillFromItsOwnCallbackStopsAfterItReturns) {
     EXPECT_EQ(c.calls, 1);
 }
 
+std::vector<int64_t> dues;  // written by the timer's thread only while it runs
+
+void CALLBACK NoteDue(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    if (dues.size() < 50) dues.push_back(mm::TimerDueNs());
+}
+
+TEST(Timer, EachCallIsMadeAsOfItsOwnDueTime) {
+    EXPECT_EQ(mm::TimerDueNs(), 0);  // outside a callback
+    UINT id = timeSetEvent(1, 0, NoteDue, 0, TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    ASSERT_GE(dues.size(), 10u);
+    // On the grid of whole periods, one call each (after a long stall the
+    // missed periods are given up, so a gap may be longer than one period).
+    for (size_t i = 1; i < dues.size(); i++) {
+        EXPECT_GT(dues[i], dues[i - 1]) << i;
+        EXPECT_EQ((dues[i] - dues[0]) % 1000000, 0) << i;
+    }
+}
+
 // A periodic timer of 10 ms on a simulated clock: every call returns at
 // once except one, which stalls for stallMs. The times of the calls made
 // in the first totalMs.
