@@ -13,13 +13,19 @@ bash "$here/tools/deps.sh" || exit 1
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-  done
-  Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > /dev/null 2>&1 &
+  # Xvfb takes a free display number itself and writes it once it is ready.
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$display_file" > /dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY="$display"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do
+    n=$(head -n 1 "$display_file")
+    [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
+    n=""
+    sleep 0.1
+  done
+  rm -f "$display_file"
+  [ -n "$n" ] || { echo "no X server answered within 30 s"; kill "$xvfb_pid" 2> /dev/null; exit 1; }
+  export DISPLAY=":$n"
 fi
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null; }
 trap cleanup EXIT

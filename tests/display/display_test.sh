@@ -20,18 +20,24 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
 
-# start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY.
+# start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY. Xvfb
+# picks a free display number itself and writes it once it takes
+# connections; the server must then answer a client within 30 s.
 start_x() {
   [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null && wait "$xvfb" 2> /dev/null
-  local n
-  for n in $(seq 130 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 "$1x24" -nolisten tcp > /dev/null 2>&1 &
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
   xvfb=$!
+  local n=""
+  for _ in $(seq 300); do
+    n=$(head -n 1 "$work/display" 2> /dev/null)
+    [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
+    kill -0 "$xvfb" 2> /dev/null || fail "Xvfb ended"
+    n=""
+    sleep 0.1
+  done
+  [ -n "$n" ] || fail "no X server answered within 30 s"
   export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return; sleep 0.1; done
-  fail "no X server"
 }
 
 # start_game: the game in a fresh folder with its pages; its window in $win.

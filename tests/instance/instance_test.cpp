@@ -27,7 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+// Another user, one of this test process's own: that user's copies keep to
+// /tmp/quillon-<uid>, and with a shared user such as nobody the copies of
+// test runs going on at the same time would find one another there.
+const uid_t kOtherUser = 100000 + static_cast<uid_t>(getpid());
 
 // A folder of the test's own, removed afterwards.
 struct Folder {
@@ -287,7 +290,7 @@ TEST_F(Copies, TheChannelRefusesRequestsItDoesNotUnderstand) {
     EXPECT_EQ(first.State(), "state iconic=1 enabled=1 raises=0");
 }
 
-// Another user is simulated as root can: a process that has become nobody.
+// Another user is simulated as root can: a process that has become kOtherUser.
 TEST_F(Copies, AnotherUsersCopiesNeitherSeeNorReachThisUsers) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     Copy first(runtime_, dir_.path);

@@ -63,8 +63,10 @@ DefaultAuthType None
 CONF
 cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" < /dev/null > "$dir/log/cupsd.out" 2>&1 &
 echo $! > "$dir/cupsd.pid"
-for _ in $(seq 100); do lpstat -r > /dev/null 2>&1 && break; sleep 0.05; done
-lpstat -r > /dev/null 2>&1 || { echo "cupsd did not start:"; cat "$dir/log/cupsd.out" "$dir/log/error_log" 2> /dev/null; stop; exit 1; }
+# lpstat -r exits 0 either way: only its answer tells whether cupsd is up.
+running() { lpstat -r 2> /dev/null | grep -qx "scheduler is running"; }
+for _ in $(seq 300); do running && break; sleep 0.1; done
+running || { echo "cupsd did not start:"; cat "$dir/log/cupsd.out" "$dir/log/error_log" 2> /dev/null; stop; exit 1; }
 for queue in DEFAULT ALT1 ALT2 SAVE CANCEL KEYS CLOSE STOPPED; do
   # (lpadmin warns that printer drivers are deprecated: only its failure is of interest)
   lpadmin -p "$queue" -E -v "file://$dir/out/$queue.pdf" -P "$here/letter600.ppd" 2> "$dir/log/lpadmin" ||
