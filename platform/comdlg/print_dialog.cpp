@@ -159,18 +159,19 @@ int Layout(Dialog& d) {
     int choices = SaveAsPdfChoice(d);
     for (int i = 0; i <= choices; ++i) {
         std::string label = i == choices ? "Save as PDF" : d.queues[size_t(i)].description;
-        AddControl(h, "button", label.c_str(), BS_RADIOBUTTON, x + 4, y, width - 4, kRowHeight, kFirstChoice + i);
+        AddControl(h, "button", label.c_str(), BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), x + 4, y,
+                   width - 4, kRowHeight, kFirstChoice + i);
         y += kRowHeight;
     }
     y += 6;
-    AddControl(h, "static", "The PDF file will be saved as:", SS_LEFT, x + 22, y, width - 22, 20, kFileLabel);
+    AddControl(h, "static", "The PDF file will be saved as:", SS_LEFT | WS_GROUP, x + 22, y, width - 22, 20, kFileLabel);
     y += 22;
-    AddControl(h, "edit", d.pdfPath.c_str(), 0, x + 22, y, width - 22, 28, kFileField);
+    AddControl(h, "edit", d.pdfPath.c_str(), WS_TABSTOP, x + 22, y, width - 22, 28, kFileField);
     y += 28 + 20;
     int bx = kWidth - kMargin - 2 * kButtonWidth - kButtonGap;
-    AddControl(h, "button", "Print", BS_DEFPUSHBUTTON, bx, y, kButtonWidth, kButtonHeight, IDOK);
-    AddControl(h, "button", "Cancel", BS_PUSHBUTTON, bx + kButtonWidth + kButtonGap, y, kButtonWidth, kButtonHeight,
-               IDCANCEL);
+    AddControl(h, "button", "Print", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, bx, y, kButtonWidth, kButtonHeight, IDOK);
+    AddControl(h, "button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, bx + kButtonWidth + kButtonGap, y, kButtonWidth,
+               kButtonHeight, IDCANCEL);
     return y + kButtonHeight + kMargin - 4;
 }
 

@@ -66,6 +66,7 @@ void DrawRadio(const Window& w, const ButtonState& s, HDC dc) {
     bool disabled = (w.style & WS_DISABLED) != 0;
     circle.Circle(c, c, c, disabled ? 0xFFA0A0A0 : 0xFF3C4650);
     circle.Circle(c, c, c - 1.3f, s.pressed ? 0xFFD8DEE6 : 0xFFFFFFFF);
+    if (GetFocus() == w.hwnd) circle.Ring(c, c, c, 2.0f, 0xFF3A6FD8);
     if (s.checked) circle.Circle(c, c, 3.3f, disabled ? 0xFFA0A0A0 : 0xFF1E2832);
     gdi::DrawArgb(dc, 0, (rc.bottom - kRadioSize) / 2, kRadioSize, kRadioSize, circle.Pixels());
     rc.left = kRadioSize + 5;

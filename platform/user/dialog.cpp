@@ -142,6 +142,10 @@ HWND FirstControl(HWND dialog) {
 WORD DefaultId(HWND dialog) {
     WindowPtr w = Get(dialog);
     if (!w) return IDOK;
+    if (WindowPtr f = Get(GetFocus()); f && f->parent == dialog && f->cls->proc == ButtonProc) {
+        UINT type = f->style & BS_TYPEMASK;
+        if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) return static_cast<WORD>(f->id);
+    }
     for (HWND child : w->children) {
         WindowPtr c = Get(child);
         if (c && c->cls->proc == ButtonProc && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return static_cast<WORD>(c->id);
@@ -201,10 +205,98 @@ void SetDialogProcedure(HWND dialog, DLGPROC proc) {
 
 bool IsDialog(HWND hwnd) { return StateOf(hwnd) != nullptr; }
 
+namespace {
+
+bool IsRadio(const Window& c) {
+    UINT type = c.style & BS_TYPEMASK;
+    return c.cls->proc == ButtonProc && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+// The dialog's controls in creation order, the order the keyboard walks them.
+std::vector<WindowPtr> Controls(HWND dialog) {
+    std::vector<WindowPtr> controls;
+    if (WindowPtr d = Get(dialog))
+        for (HWND child : d->children)
+            if (WindowPtr c = Get(child)) controls.push_back(c);
+    return controls;
+}
+
+// A group runs from a control with WS_GROUP (or the first) to the next one with it.
+size_t GroupOf(const std::vector<WindowPtr>& controls, size_t i) {
+    while (i > 0 && !(controls[i]->style & WS_GROUP)) --i;
+    return i;
+}
+
+bool Reachable(const Window& c) { return IsEffectivelyVisible(c) && !(c.style & WS_DISABLED); }
+
+// Tab: the next tab stop, or the previous one with Shift, leaving a group of
+// radio buttons for good; landing on such a group, its checked button.
+HWND NextTabStop(const std::vector<WindowPtr>& controls, size_t from, bool backwards) {
+    size_t n = controls.size();
+    for (size_t step = 1; step < n; ++step) {
+        size_t i = backwards ? (from + n - step) % n : (from + step) % n;
+        const Window& c = *controls[i];
+        if (!(c.style & WS_TABSTOP) || !Reachable(c)) continue;
+        if (IsRadio(*controls[from]) && IsRadio(c) && GroupOf(controls, i) == GroupOf(controls, from)) continue;
+        if (IsRadio(c))
+            for (size_t j = GroupOf(controls, i); j < n && (j == GroupOf(controls, i) || !(controls[j]->style & WS_GROUP)); ++j)
+                if (IsRadio(*controls[j]) && Reachable(*controls[j]) && Send(controls[j]->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED)
+                    return controls[j]->hwnd;
+        return c.hwnd;
+    }
+    return nullptr;
+}
+
+// An arrow: the next or previous control of the focused control's group, round its end.
+HWND NextInGroup(const std::vector<WindowPtr>& controls, size_t from, bool backwards) {
+    size_t first = GroupOf(controls, from), end = first + 1;
+    while (end < controls.size() && !(controls[end]->style & WS_GROUP)) ++end;
+    size_t n = end - first;
+    for (size_t step = 1; step < n; ++step) {
+        size_t i = first + (backwards ? (from - first + n - step) % n : (from - first + step) % n);
+        if (Reachable(*controls[i]) && controls[i]->cls->proc != StaticProc) return controls[i]->hwnd;
+    }
+    return nullptr;
+}
+
+// Tab, Shift+Tab and the arrow keys; the edit control keeps its arrows.
+bool MoveFocus(HWND dialog, HWND focus, WPARAM key) {
+    std::vector<WindowPtr> controls = Controls(dialog);
+    size_t from = 0;
+    while (from < controls.size() && !IsDescendant(controls[from]->hwnd, focus)) ++from;
+    if (from == controls.size()) return false;
+    HWND to;
+    if (key == VK_TAB) {
+        to = NextTabStop(controls, from, GetKeyState(VK_SHIFT) < 0);
+    } else {
+        if (controls[from]->cls->proc == EditProc) return false;
+        to = NextInGroup(controls, from, key == VK_LEFT || key == VK_UP);
+    }
+    if (!to) return true;
+    SetFocus(to);
+    // A radio button the arrows reach is chosen, as if clicked.
+    WindowPtr c = Get(to);
+    if (c && key != VK_TAB && IsRadio(*c))
+        Send(dialog, WM_COMMAND, MAKEWPARAM(c->id, BN_CLICKED), reinterpret_cast<LPARAM>(to));
+    return true;
+}
+
+}  // namespace
+
 bool IsDialogKey(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return false;
+    if (msg.message != WM_KEYDOWN) return false;
     HWND dialog = TopLevelOf(msg.hwnd);
     if (!StateOf(dialog)) return false;
+    switch (msg.wParam) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: return MoveFocus(dialog, msg.hwnd, msg.wParam);
+    case VK_RETURN:
+    case VK_ESCAPE: break;
+    default: return false;
+    }
     WORD id = msg.wParam == VK_RETURN ? DefaultId(dialog) : static_cast<WORD>(IDCANCEL);
     // Sent to the dialog procedure even when no control has that id.
     Send(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));

@@ -122,7 +122,11 @@ void ConvertMouse(const host::Event& e) {
     QueueInput(target, message, mouseButtons, lParam, capture == nullptr);
 }
 
+// Which keys are down, as the keys were last converted into messages.
+bool keysDown[256];
+
 void ConvertKey(const host::Event& e) {
+    if (e.type != host::EventType::Char) keysDown[e.vk & 0xFF] = e.type == host::EventType::KeyDown;
     HWND target = GetFocus();
     if (!target || !IsInputEnabled(target)) return;
     switch (e.type) {
@@ -404,6 +408,10 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 void WINAPI PostQuitMessage(int exitCode) {
     quitPending = true;
     quitCode = exitCode;
+}
+
+SHORT WINAPI GetKeyState(int virtualKey) {
+    return keysDown[virtualKey & 0xFF] ? static_cast<SHORT>(0x8000) : 0;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {

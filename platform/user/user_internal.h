@@ -101,7 +101,7 @@ constexpr const char* kDialogClass = "#32770";
 INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal);
 void SetDialogProcedure(HWND dialog, DLGPROC proc);
 bool IsDialog(HWND hwnd);                     // a dialog or message box window
-bool IsDialogKey(const MSG& msg);             // Enter and Escape for the modal dialog in front
+bool IsDialogKey(const MSG& msg);             // Enter, Escape, Tab and arrows for the modal dialog in front
 
 // Rectangle helpers.
 inline bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }

@@ -312,6 +312,49 @@ TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(shipped), {}), std::string(std::istreambuf_iterator<char>(saved), {}));
 }
 
+// The keyboard walks the dialog: the arrows choose among the destinations,
+// Tab and Shift+Tab go from the chosen one to the buttons and back, and
+// Enter presses the button that has the focus.
+TEST_F(PrintProgram, TheKeyboardMovesAroundTheDialog) {
+    StartWith(PRINT_DEFAULT, "SAVE");
+    OpenDialog();
+    auto press = [](unsigned vk) {
+        headless::KeyDown(vk);
+        headless::KeyUp(vk);
+        ASSERT_TRUE(headless::WaitIdle());
+    };
+    auto checked = [](HWND h) { return SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    const HWND chosen = GetFocus();
+    ASSERT_TRUE(checked(chosen));
+    press(VK_DOWN);
+    const HWND next = GetFocus();
+    EXPECT_NE(chosen, next);
+    EXPECT_TRUE(checked(next));
+    EXPECT_FALSE(checked(chosen));
+    press(VK_UP);
+    EXPECT_EQ(chosen, GetFocus());
+    EXPECT_TRUE(checked(chosen));
+    press(VK_TAB);  // the file's field is off for a printer
+    EXPECT_EQ(IDOK, GetDlgCtrlID(GetFocus()));
+    press(VK_RIGHT);
+    EXPECT_EQ(IDCANCEL, GetDlgCtrlID(GetFocus()));
+    headless::KeyDown(VK_SHIFT);
+    press(VK_TAB);
+    EXPECT_EQ(IDOK, GetDlgCtrlID(GetFocus()));
+    press(VK_TAB);
+    headless::KeyUp(VK_SHIFT);
+    EXPECT_EQ(chosen, GetFocus());  // back on the chosen destination
+    press(VK_TAB);
+    press(VK_TAB);
+    EXPECT_EQ(IDCANCEL, GetDlgCtrlID(GetFocus()));
+    headless::Type(VK_RETURN, '\r');  // Cancel
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_FALSE(DialogShown());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(0, Close());
+}
+
 // Many panel pixels in the middle of the screen: a message box or the dialog.
 int PanelPixels() {
     int n = 0;

@@ -59,6 +59,8 @@ unsigned VirtualKey(SDL_Keycode key) {
     case SDLK_SPACE: return VK_SPACE;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_TAB: return VK_TAB;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_BACKSPACE: return VK_BACK;
     case SDLK_DELETE: return VK_DELETE;
     case SDLK_INSERT: return VK_INSERT;
