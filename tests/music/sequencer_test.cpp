@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -202,13 +203,20 @@ protected:
         return true;
     }
 
+    // Writes a song whose name stays valid until the fixture is torn down:
+    // the playing song keeps the name, and restarts read it again.
+    const char* Song(const char* name, const Bytes& content) {
+        return songs.emplace_back(dir.Write(name, content)).c_str();
+    }
+
     TempDir dir;
+    std::deque<std::string> songs;
 };
 
 TEST_F(Playback, QuarterNoteThroughTheTimerComesHalfASecondAfterTheStartAtTheEarliest) {
-    std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x60, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x2F, 0x00})}));
+    const char* song = Song("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05, 0x60, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x2F, 0x00})}));
     const int64_t nStart = mm::NowNs();
-    MidiMessages.PlayMidiFile(song.c_str());
+    MidiMessages.PlayMidiFile(song);
     ASSERT_TRUE(WaitForSent(2));
     std::vector<mm::MidiEvent> events = mm::MidiEvents();
     ASSERT_EQ(events[0].msg, 0x05C0u);
@@ -218,12 +226,12 @@ TEST_F(Playback, QuarterNoteThroughTheTimerComesHalfASecondAfterTheStartAtTheEar
     // can make it later: the timer catches up on late periods, but gives them
     // up after a long stall.
     EXPECT_GE(events[1].ns - nStart, 501 * 1000000LL);
-    EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
+    EXPECT_EQ(MidiMessages.lpszFileName, song);
 }
 
 TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
-    std::string song = dir.Write("a.mid", Smf(1, 96, {B({0x00, 0xC0, 0x05, 0x01, 0xC0, 0x06}) + kEnd, kEnd}));
-    MidiMessages.PlayMidiFile(song.c_str());
+    const char* song = Song("a.mid", Smf(1, 96, {B({0x00, 0xC0, 0x05, 0x01, 0xC0, 0x06}) + kEnd, kEnd}));
+    MidiMessages.PlayMidiFile(song);
     Stop();  // the song stays loaded; the timer calls are now ours
     RewindMidiFile(&MidiMessages.objFile);
     mm::ClearRecords();
@@ -244,8 +252,8 @@ TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
 }
 
 TEST_F(Playback, SongWithoutTracksRestartsSilentlyOnEveryCall) {
-    std::string song = dir.Write("empty.mid", Header(1, 0, 96));  // the restarts read the name again
-    MidiMessages.PlayMidiFile(song.c_str());
+    const char* song = Song("empty.mid", Header(1, 0, 96));  // the restarts read the name again
+    MidiMessages.PlayMidiFile(song);
     std::this_thread::sleep_for(200ms);
     Stop();
     // Every restart resets the device and waits 10 ms before the next timer.
@@ -254,37 +262,37 @@ TEST_F(Playback, SongWithoutTracksRestartsSilentlyOnEveryCall) {
 }
 
 TEST_F(Playback, StartWhilePlayingResetsAndBeginsAtTickZero) {
-    std::string first = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x83, 0x00, 0xC0, 0x02}) + kEnd}));
-    std::string second = dir.Write("b.mid", Smf(0, 96, {B({0x00, 0xC0, 0x07}) + Bytes(B({0x81, 0x00, 0xC0, 0x08})) + kEnd}));
-    MidiMessages.PlayMidiFile(first.c_str());
+    const char* first = Song("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x83, 0x00, 0xC0, 0x02}) + kEnd}));
+    const char* second = Song("b.mid", Smf(0, 96, {B({0x00, 0xC0, 0x07}) + Bytes(B({0x81, 0x00, 0xC0, 0x08})) + kEnd}));
+    MidiMessages.PlayMidiFile(first);
     ASSERT_TRUE(WaitForSent(1));
     std::this_thread::sleep_for(50ms);
     mm::ClearRecords();
-    MidiMessages.PlayMidiFile(second.c_str());
+    MidiMessages.PlayMidiFile(second);
     ASSERT_TRUE(WaitForSent(1));
     std::vector<mm::MidiEvent> events = mm::MidiEvents();
     EXPECT_EQ(events[0].call, mm::MidiCall::Reset);
     EXPECT_EQ(events[1].msg, 0x07C0u);
-    EXPECT_EQ(MidiMessages.lpszFileName, second.c_str());
+    EXPECT_EQ(MidiMessages.lpszFileName, second);
 }
 
 TEST_F(Playback, FailedLoadLeavesThePlayingSongAlone) {
-    std::string song = dir.Write("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x83, 0x00, 0xC0, 0x02}) + kEnd}));
-    MidiMessages.PlayMidiFile(song.c_str());
+    const char* song = Song("a.mid", Smf(0, 96, {B({0x00, 0xC0, 0x01, 0x83, 0x00, 0xC0, 0x02}) + kEnd}));
+    MidiMessages.PlayMidiFile(song);
     ASSERT_TRUE(WaitForSent(1));
     mm::ClearRecords();
-    MidiMessages.PlayMidiFile(dir.Write("bad.mid", "MThd").c_str());
+    MidiMessages.PlayMidiFile(Song("bad.mid", "MThd"));
     EXPECT_EQ(Count(mm::MidiCall::Reset), 0);
-    EXPECT_EQ(MidiMessages.lpszFileName, song.c_str());
+    EXPECT_EQ(MidiMessages.lpszFileName, song);
     EXPECT_TRUE(MidiMessages.objFile.bTimerRunning);
 }
 
 TEST_F(Playback, StartsAndClosesNeverDeadlockWithRestarts) {
     // A song that ends in its first period: the timer thread is nearly always
     // inside a restart when the user-interface thread starts or closes.
-    std::string song = dir.Write("short.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05}) + kEnd}));
+    const char* song = Song("short.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05}) + kEnd}));
     for (int round = 0; round < 60; round++) {
-        MidiMessages.PlayMidiFile(song.c_str());
+        MidiMessages.PlayMidiFile(song);
         std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 25)));
         if (round % 3 == 2) {
             MidiMessages.CloseDevice();
