@@ -4,13 +4,14 @@
 # sudo unless already root.
 set -euo pipefail
 
-# What building and playing need (the build configures the tests and
+# What building, playing and packaging need (the build configures the tests and
 # benchmarks too, so their libraries are here).
 packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   libcups2-dev libcairo2-dev xdg-user-dirs python3
+  dpkg-dev file
 )
 # What only the tests need: a private X server and printing service, the
 # sanitizers and fuzzers, the art generator, packaging checks, the Windows
@@ -21,7 +22,7 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth xdotool x11-apps x11-utils imagemagick strace
     clang libclang-rt-14-dev
     python3-pil python3-cairo python3-mido fluidsynth
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
   )
 fi
