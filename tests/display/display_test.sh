@@ -46,13 +46,24 @@ start_game() {
   mkdir -p "$work/game" "$work/runtime"
   chmod 700 "$work/runtime"
   cp "$resources"/pages/*.qpg "$work/game/"
-  (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
-  pid=$!
-  win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
+  # Once in a while, in full runs of the test command, the program found the
+  # server unreachable although xdpyinfo had just been answered; not yet
+  # understood, so a start that ends that way is tried once more, and said.
+  for attempt in 1 2; do
+    (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
+    pid=$!
+    win=""
+    for _ in $(seq 100); do
+      win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
+      [ -n "$win" ] && break
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
+    done
     [ -n "$win" ] && break
-    sleep 0.1
+    grep -q "the display cannot be reached" "$work/out.log" && [ "$attempt" = 1 ] || break
+    echo "the program found $DISPLAY unreachable; starting it once more"
+    wait "$pid" 2> /dev/null
+    pid=""
   done
   [ -n "$win" ] || fail "no visible window of the program"
   sleep 1  # the intro's first frame
