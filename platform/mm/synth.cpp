@@ -27,7 +27,7 @@ namespace {
 constexpr int64_t kBlock = 64;
 
 // The synthesizer renders ahead of the stream in pieces of this many frames
-// (85 ms at 48 kHz): each render starts with cold caches, so a few long ones
+// (171 ms at 48 kHz): each render starts with cold caches, so a few long ones
 // cost far less than many short ones. Messages sound that much later.
 constexpr int kChunk = 8192;
 
