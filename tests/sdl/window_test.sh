@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on the X display, checks from outside that its
-# borderless 800 x 600 window is mapped at (0, 0), asks it to close and
-# expects it to end cleanly through its farewell screen.
+# borderless 800 x 600 window is mapped at (0, 0) asking for full screen,
+# asks it to close and expects it to end cleanly through its farewell screen.
 set -u
 quillon=$1 xclose=$2 resources=$3
 [ -n "${DISPLAY:-}" ] || { echo "no X display; skipped"; exit 77; }
@@ -25,6 +25,9 @@ done
 eval "$(xdotool getwindowgeometry --shell "$win")"
 echo "window $win at ($X, $Y), $WIDTH x $HEIGHT"
 [ "$X" = 0 ] && [ "$Y" = 0 ] && [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] || { echo "FAIL: wrong geometry"; exit 1; }
+# Full screen is asked for in the window's own state, which a window manager
+# reads as it maps the window (no window manager here keeps it as written).
+xprop -id "$win" _NET_WM_STATE | grep -q "_NET_WM_STATE_FULLSCREEN" || { echo "FAIL: full screen not asked for"; exit 1; }
 
 "$xclose" "$win" || { echo "FAIL: could not send the close request"; exit 1; }
 # The farewell screen waits for its button or Enter.

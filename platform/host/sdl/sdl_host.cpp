@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include "host/sdl/x11_state.h"
+
 namespace host {
 namespace {
 
@@ -225,7 +227,12 @@ public:
         if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, bounds.w, bounds.h);
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) DebugLine("full screen");
+        // SDL makes a window full screen only once it is shown, and on X11 it
+        // then waits up to 100 ms for the window manager to move it, before
+        // the first frame; an X11 window not yet shown says so itself instead.
+        fullScreenState_ = !shown_ && IsX11Window(window_);
+        if (!fullScreenState_ && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            DebugLine("full screen");
         fullScreen_ = true;
         return true;
     }
@@ -236,6 +243,8 @@ public:
         if (!fullScreen_) return;
         fullScreen_ = false;
         SDL_HideWindow(window_);
+        if (fullScreenState_) SetFullScreenState(window_, false);
+        fullScreenState_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowSize(window_, kScreenWidth, kScreenHeight);
     }
@@ -335,6 +344,9 @@ private:
     void Show() {
         auto start = std::chrono::steady_clock::now();
         if (!shown_) {
+            // Written right before the window is mapped, so that no event of
+            // the change is seen while it is still hidden.
+            if (fullScreenState_) SetFullScreenState(window_, true);
             SDL_ShowWindow(window_);  // hidden until there is something to see
             shown_ = true;
         }
@@ -443,6 +455,7 @@ private:
     bool shown_ = false;
     Screen screen_ = Screen::Scaled;
     bool fullScreen_ = false;
+    bool fullScreenState_ = false;  // full screen through the X11 window state, not SDL's
     uint32_t barColour_ = 0;
     unsigned pressed_ = 0;  // buttons pressed on the screen
     SDL_Window* window_ = nullptr;
