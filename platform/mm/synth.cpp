@@ -51,6 +51,7 @@ struct Event {
 
 struct Synth {
     plat::PiMutex lock;  // shared by the timer's thread (messages) and the audio thread
+    bool opening = false;  // the stream is being opened; messages wait for it
     bool started = false;
     int rate = 0;
     int64_t lastStampNs = 0;     // guarded by lock
@@ -146,7 +147,7 @@ void Apply(fluid_synth_t* fs, const Event& e) {
 void Queue(const Event& e) {
     Synth& s = synth();
     std::lock_guard<plat::PiMutex> guard(s.lock);
-    if (!s.started || s.state == kFailed) return;
+    if (!(s.started || s.opening) || s.state == kFailed) return;
     Event stamped = e;
     // A message sent from a timer callback belongs to that call's due time,
     // not to the moment its thread happened to run. Never earlier than the
@@ -222,18 +223,21 @@ void RenderAhead(Synth& s) {
     s.quietFrames = fluid_synth_get_active_voice_count(s.synth) > 0 ? 0 : s.quietFrames + kChunk;
 }
 
-}  // namespace
-
+// Creates the synthesizer for a stream of `rate` frames per second and loads
+// the SoundFont on a thread of its own; later calls do nothing.
 void StartSynth(int rate) {
     Synth& s = synth();
     {
         std::lock_guard<plat::PiMutex> guard(s.lock);
         if (s.started) return;
         s.started = true;
+        s.opening = false;
         s.rate = rate;
     }
     std::thread(Load).detach();
 }
+
+}  // namespace
 
 int64_t SynthLatency(int rate, int request) {
     // What is rendered ahead and one request, plus a margin for a late
@@ -289,10 +293,32 @@ std::vector<MidiPortInfo> SynthPorts() {
     return {info};
 }
 
-void* SynthOpen(const MidiPortInfo&) {
-    // With no audio device the synthesizer is not made: messages are taken and dropped.
+// Opening an audio device can take a tenth of a second (a sound server
+// looked for, ALSA's configuration read), so the first open of the synthesizer
+// does it on a thread of its own; messages sent meanwhile wait for it. With no
+// audio device the synthesizer is not made: messages are taken and dropped.
+void OpenStream() {
     int rate = 0;
-    if (EnsureAudio(rate)) StartSynth(rate);
+    if (EnsureAudio(rate)) {
+        StartSynth(rate);
+        return;
+    }
+    Synth& s = synth();
+    std::lock_guard<plat::PiMutex> guard(s.lock);
+    s.opening = false;
+    s.state = kFailed;
+    s.arrived.clear();
+}
+
+void* SynthOpen(const MidiPortInfo&) {
+    Synth& s = synth();
+    {
+        std::lock_guard<plat::PiMutex> guard(s.lock);
+        if (!s.opening && !s.started && s.state != kFailed) {
+            s.opening = true;
+            std::thread(OpenStream).detach();
+        }
+    }
     static int shared;
     return &shared;
 }

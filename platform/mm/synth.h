@@ -10,10 +10,6 @@
 
 namespace mm {
 
-// Creates the synthesizer for a stream of `rate` frames per second and loads
-// the SoundFont on a thread of its own; later calls do nothing.
-void StartSynth(int rate);
-
 // A complete channel message (status byte in the low byte); system messages
 // are ignored.
 void SynthShortMsg(DWORD msg);

@@ -1,6 +1,7 @@
-// The audio stream rests while nothing sounds (the host may stop asking for
-// silence) and starts again for a wave sound or a MIDI message, which then
-// sounds at its own place after the rest.
+// The audio stream opens in the background of the first MIDI open, rests
+// while nothing sounds (the host may stop asking for silence) and starts
+// again for a wave sound or a MIDI message, which then sounds at its own
+// place after the rest.
 #include "capture_host.h"
 #include "testing/record.h"
 #include "mm/synth.h"
@@ -12,6 +13,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <thread>
 
@@ -93,6 +95,40 @@ TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
     EXPECT_GE(onset, latency - 64);
     EXPECT_LE(onset, latency + 64 + kRate / 500);
     EXPECT_TRUE(host_->sounding());
+}
+
+// A device that takes its time to open: until the test lets it.
+class SlowHost : public CaptureHost {
+public:
+    SlowHost() : CaptureHost(kRate) {}
+    bool OpenAudio(host::AudioRender render, void* context, int& rate) override {
+        opening.set_value();
+        bool released = release.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        opened = released;
+        return CaptureHost::OpenAudio(render, context, rate);
+    }
+    std::promise<void> opening, release;
+    std::atomic<bool> opened{false};
+};
+
+TEST(StreamOpen, TheFirstMidiOpenDoesNotWaitForTheDeviceAndItsMessagesWait) {
+    auto* slow = new SlowHost;  // hosts live as long as the process
+    host::Install(slow);
+    std::future<void> opening = slow->opening.get_future();
+    HMIDIOUT hMidiOut = nullptr;
+    ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves, sent while the device opens
+    ASSERT_EQ(opening.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(slow->opened);  // midiOutOpen came back first
+    slow->release.set_value();
+    for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(mm::SynthReady());
+    EXPECT_TRUE(slow->opened);
+    bool heard = false;
+    for (int k = 0; k < 100 && !heard; k++)
+        for (int16_t v : slow->Pull(kRequest)) heard = heard || std::abs(v) > 300;
+    EXPECT_TRUE(heard);
+    midiOutClose(hMidiOut);
 }
 
 }  // namespace
