@@ -4,11 +4,12 @@
 // without music; interleaved with FluidSynth's own command-line player playing
 // the same song with the same SoundFont and sample rate, for comparison.
 //
-//   program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH]
+//   program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH] [--audio DRIVER]
 //
 // With --user (when run as root) the programs run as that user instead;
 // --screen sizes the X server (800x600 unless told: the game's own size, so
-// shown 1:1; a larger one shows it scaled, full screen).
+// shown 1:1; a larger one shows it scaled, full screen); --audio names SDL's
+// audio driver (dummy unless told; "" lets SDL choose as on a user's machine).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -51,6 +52,7 @@ struct Options {
     int idleSeconds = 20;
     std::optional<passwd> user;
     std::string screen = "800x600";
+    std::string audio = "dummy";  // a real-time audio callback without a sound card
 };
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
@@ -186,7 +188,8 @@ pid_t Launch(const Options& options, const XServer& x, const fs::path& dir, cons
     dup2(null, 1);
     dup2(null, 2);
     setenv("DISPLAY", x.Name().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);  // a real-time audio callback without a sound card
+    if (options.audio.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", options.audio.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
@@ -284,6 +287,7 @@ int main(int argc, char** argv) {
         if (a == "--runs" && i + 1 < argc) options.runs = std::atoi(argv[++i]);
         else if (a == "--idle" && i + 1 < argc) options.idleSeconds = std::atoi(argv[++i]);
         else if (a == "--screen" && i + 1 < argc) options.screen = argv[++i];
+        else if (a == "--audio" && i + 1 < argc) options.audio = argv[++i];
         else if (a == "--user" && i + 1 < argc) {
             passwd* pw = getpwnam(argv[++i]);
             if (!pw) {
@@ -294,7 +298,7 @@ int main(int argc, char** argv) {
         } else options.quillon = fs::absolute(a);
     }
     if (options.quillon.empty() || options.runs < 1 || options.idleSeconds < 1) {
-        std::fprintf(stderr, "usage: program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH]\n");
+        std::fprintf(stderr, "usage: program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH] [--audio DRIVER]\n");
         return 2;
     }
     std::string soundFont;
