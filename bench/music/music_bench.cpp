@@ -171,8 +171,9 @@ int main() {
            ticks.size(), s.sd, s.worst, s.mean);
     printf("test song: onset in the rendered stream vs ideal: constant latency %.2f ms, jitter %.3f ms (sd), "
            "worst %.3f ms\n", a.mean, a.sd, a.worst);
-    printf("test song: onset vs its own note-on: %.2f ms, sd %.3f ms (the stream latency: one 256-frame request + 2 ms, "
-           "half a 64-frame block)\n", l.mean, l.sd);
+    printf("test song: onset vs its own note-on: %.2f ms, sd %.3f ms (the synthesizer's latency is %.2f ms: what it "
+           "renders ahead, one request, 2 ms and a timer's batch; then up to half a 64-frame block either way)\n",
+           l.mean, l.sd, mm::SynthLatency(kRate, kPeriod) * 1000.0 / kRate);
 
     // CPU of playing the real song, for 20 s.
     MidiMessages.User_Opendevice(nullptr);

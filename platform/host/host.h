@@ -46,8 +46,10 @@ struct CursorImage {
 };
 
 // Renders `frames` frames of interleaved stereo 16-bit samples at the rate the
-// stream was opened with. Called on the host's audio thread.
-using AudioRender = void (*)(int16_t* out, int frames, void* context);
+// stream was opened with. Called on the host's audio thread. False when the
+// frames are silence and stay so until ResumeAudio is called: the host may
+// stop asking until then.
+using AudioRender = bool (*)(int16_t* out, int frames, void* context);
 
 class Host {
 public:
@@ -106,6 +108,10 @@ public:
     // program then runs silent). Returns the sample rate through rate.
     virtual bool OpenAudio(AudioRender render, void* context, int& rate) = 0;
     virtual void CloseAudio() = 0;
+
+    // Something will sound again after the render function returned false;
+    // callable from any thread.
+    virtual void ResumeAudio() {}
 };
 
 // Opens the first host of the table that is available here and installs it;

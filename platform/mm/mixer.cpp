@@ -17,11 +17,19 @@ namespace {
 std::mutex openLock;
 bool tried = false;
 std::atomic<int> streamRate{0};  // 0 until the stream is open
+std::atomic<bool> resting{false};  // the last request found nothing to sound
+bool restedBefore = false;         // the audio thread's own: the last request let the stream rest
 
-void Render(int16_t* out, int frames, void*) {
+bool Render(int16_t* out, int frames, void*) {
     int rate = streamRate;
-    RenderSynth(out, frames, NowNs());
-    MixWave(out, frames, rate);
+    // Set before looking for anything to sound: whatever starts after this
+    // look wakes the stream (WakeStream).
+    resting = true;
+    bool sounding = RenderSynth(out, frames, NowNs(), restedBefore);
+    sounding = MixWave(out, frames, rate) || sounding;
+    if (sounding) resting = false;
+    restedBefore = !sounding;
+    return sounding;
 }
 
 }  // namespace
@@ -40,6 +48,10 @@ bool EnsureAudio(int& rate) {
     }
     rate = streamRate;
     return rate > 0;
+}
+
+void WakeStream() {
+    if (resting.load() && resting.exchange(false)) host::Current().ResumeAudio();
 }
 
 }  // namespace mm

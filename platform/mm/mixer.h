@@ -8,4 +8,8 @@ namespace mm {
 // With no audio device it stays closed and is not tried again.
 bool EnsureAudio(int& rate);
 
+// Something is about to sound: a stream that rests in silence starts again.
+// Cheap when it runs; callable from any thread.
+void WakeStream();
+
 }  // namespace mm

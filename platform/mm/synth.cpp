@@ -26,6 +26,11 @@ namespace {
 // a block is half used takes effect at the next block.
 constexpr int64_t kBlock = 64;
 
+// The synthesizer renders ahead of the stream in pieces of this many frames
+// (171 ms at 48 kHz): each render starts with cold caches, so a few long ones
+// cost far less than many short ones. Messages sound that much later.
+constexpr int kChunk = 8192;
+
 // After the last voice has ended the reverb and chorus still ring for this
 // long; then the synthesizer rests until the next message.
 constexpr int kTailSeconds = 2;
@@ -55,7 +60,11 @@ struct Synth {
 
     // The audio thread's own state.
     std::vector<Event> pending;
-    int64_t rendered = 0;        // frames handed to the stream since the synthesizer started
+    std::vector<int16_t> ahead = std::vector<int16_t>(2 * kChunk);  // rendered, not yet handed out
+    int aheadUsed = kChunk;      // frames of `ahead` already handed to the stream
+    bool aheadSilent = true;     // `ahead` is silence made without the synthesizer
+    int64_t streamed = 0;        // frames handed to the stream
+    int64_t rendered = 0;        // stream frames rendered (up to the end of `ahead`)
     int64_t synthBase = -1;      // stream frame at which the synthesizer began
     double streamOriginNs = 0;   // the time of stream frame 0, estimated
     bool haveOrigin = false;
@@ -148,18 +157,69 @@ void Queue(const Event& e) {
     s.arrived.push_back(stamped);
 }
 
+void QueueAndWake(const Event& e) {
+    Queue(e);
+    WakeStream();
+}
+
 // Keeps the estimate of when stream frame 0 played. A request comes at the
 // earliest when the device needs it and often later, so the earliest origin
 // seen is the truest; it may drift up slowly to follow a device clock that
-// runs slower than ours.
-void UpdateOrigin(Synth& s, int frames, int64_t nowNs) {
-    double origin = nowNs - s.rendered * 1e9 / s.rate;
+// runs slower than ours. After the stream rested its clock starts again.
+void UpdateOrigin(Synth& s, int frames, int64_t nowNs, bool restarted) {
+    double origin = nowNs - s.streamed * 1e9 / s.rate;
     double creep = frames * 1e9 / s.rate * 200e-6;
-    s.streamOriginNs = s.haveOrigin ? std::min(s.streamOriginNs + creep, origin) : origin;
+    s.streamOriginNs = s.haveOrigin && !restarted ? std::min(s.streamOriginNs + creep, origin) : origin;
     s.haveOrigin = true;
-    // One request's worth of frames, plus a margin for a late request, plus
-    // a timer's batch (its messages are stamped up to that much early).
-    s.latencyFrames = std::max<int64_t>(s.latencyFrames, frames + s.rate / 500 + s.rate * kTimerBatchNs / 1000000000);
+    s.latencyFrames = std::max(s.latencyFrames, SynthLatency(s.rate, frames));
+}
+
+// Renders the next kChunk stream frames into `ahead`, each pending message
+// applied at its own frame.
+void RenderAhead(Synth& s) {
+    int16_t* out = s.ahead.data();
+    s.aheadUsed = 0;
+    s.aheadSilent = true;
+    int state = s.state;
+    if (state != kReady) {
+        // Messages wait for the SoundFont, unless it will never come.
+        if (state == kFailed) s.pending.clear();
+        memset(out, 0, sizeof(int16_t) * 2 * kChunk);
+        s.rendered += kChunk;
+        return;
+    }
+    if (s.synthBase < 0) s.synthBase = s.rendered;
+    if (s.pending.empty() && s.quietFrames >= int64_t(kTailSeconds) * s.rate) {
+        // Nothing sounds and nothing is due: silence, without the synthesizer.
+        // Its frames stay in step with the stream's, as if it had rendered.
+        memset(out, 0, sizeof(int16_t) * 2 * kChunk);
+        s.synthBase += kChunk;
+        s.rendered += kChunk;
+        return;
+    }
+    s.aheadSilent = false;
+    int cursor = 0;
+    auto write = [&](int upTo) {
+        if (upTo > cursor) fluid_synth_write_s16(s.synth, upTo - cursor, out, 2 * cursor, 2, out, 2 * cursor + 1, 2);
+        cursor = std::max(cursor, upTo);
+    };
+    size_t applied = 0;
+    for (const Event& e : s.pending) {
+        int64_t due = llround((e.ns - s.streamOriginNs) * s.rate / 1e9) + s.latencyFrames;
+        // Apply it where it takes effect at the block boundary nearest to
+        // its own frame (within half a block, early or late).
+        int64_t fromBase = std::max<int64_t>(0, due - s.synthBase);
+        int64_t boundary = s.synthBase + (fromBase + kBlock / 2) / kBlock * kBlock;
+        int64_t at = boundary - (kBlock - 1) - s.rendered;
+        if (at > kChunk) break;
+        write(static_cast<int>(std::max<int64_t>(at, 0)));
+        Apply(s.synth, e);
+        applied++;
+    }
+    s.pending.erase(s.pending.begin(), s.pending.begin() + applied);
+    write(kChunk);
+    s.rendered += kChunk;
+    s.quietFrames = fluid_synth_get_active_voice_count(s.synth) > 0 ? 0 : s.quietFrames + kChunk;
 }
 
 }  // namespace
@@ -175,69 +235,47 @@ void StartSynth(int rate) {
     std::thread(Load).detach();
 }
 
+int64_t SynthLatency(int rate, int request) {
+    // What is rendered ahead and one request, plus a margin for a late
+    // request, plus a timer's batch (its messages are stamped up to that much early).
+    return kChunk + request + rate / 500 + rate * kTimerBatchNs / 1000000000;
+}
+
 void SynthShortMsg(DWORD msg) {
-    Queue(Event{0, msg, false});
+    QueueAndWake(Event{0, msg, false});
 }
 
 void SynthReset() {
-    Queue(Event{0, 0, true});
+    QueueAndWake(Event{0, 0, true});
 }
 
 bool SynthReady() {
     return synth().state != kLoading;
 }
 
-void RenderSynth(int16_t* out, int frames, int64_t nowNs) {
+bool RenderSynth(int16_t* out, int frames, int64_t nowNs, bool restarted) {
     Synth& s = synth();
     {
         std::lock_guard<plat::PiMutex> guard(s.lock);
         if (!s.started) {
             memset(out, 0, sizeof(int16_t) * 2 * frames);
-            return;
+            return false;
         }
         s.pending.insert(s.pending.end(), s.arrived.begin(), s.arrived.end());
         s.arrived.clear();
     }
-    UpdateOrigin(s, frames, nowNs);
-    int state = s.state;
-    if (state != kReady) {
-        // Messages wait for the SoundFont, unless it will never come.
-        if (state == kFailed) s.pending.clear();
-        memset(out, 0, sizeof(int16_t) * 2 * frames);
-        s.rendered += frames;
-        return;
+    UpdateOrigin(s, frames, nowNs, restarted);
+    bool sounding = false;
+    for (int done = 0; done < frames;) {
+        if (s.aheadUsed == kChunk) RenderAhead(s);
+        int n = std::min(frames - done, kChunk - s.aheadUsed);
+        memcpy(out + 2 * done, s.ahead.data() + 2 * s.aheadUsed, sizeof(int16_t) * 2 * n);
+        sounding = sounding || !s.aheadSilent;
+        s.aheadUsed += n;
+        s.streamed += n;
+        done += n;
     }
-    if (s.synthBase < 0) s.synthBase = s.rendered;
-    if (s.pending.empty() && s.quietFrames >= int64_t(kTailSeconds) * s.rate) {
-        // Nothing sounds and nothing is due: silence, without the synthesizer.
-        // Its frames stay in step with the stream's, as if it had rendered.
-        memset(out, 0, sizeof(int16_t) * 2 * frames);
-        s.synthBase += frames;
-        s.rendered += frames;
-        return;
-    }
-    int cursor = 0;
-    auto write = [&](int upTo) {
-        if (upTo > cursor) fluid_synth_write_s16(s.synth, upTo - cursor, out, 2 * cursor, 2, out, 2 * cursor + 1, 2);
-        cursor = std::max(cursor, upTo);
-    };
-    size_t applied = 0;
-    for (const Event& e : s.pending) {
-        int64_t due = llround((e.ns - s.streamOriginNs) * s.rate / 1e9) + s.latencyFrames;
-        // Apply it where it takes effect at the block boundary nearest to
-        // its own frame (within half a block, early or late).
-        int64_t fromBase = std::max<int64_t>(0, due - s.synthBase);
-        int64_t boundary = s.synthBase + (fromBase + kBlock / 2) / kBlock * kBlock;
-        int64_t at = boundary - (kBlock - 1) - s.rendered;
-        if (at > frames) break;
-        write(static_cast<int>(std::max<int64_t>(at, 0)));
-        Apply(s.synth, e);
-        applied++;
-    }
-    s.pending.erase(s.pending.begin(), s.pending.begin() + applied);
-    write(frames);
-    s.rendered += frames;
-    s.quietFrames = fluid_synth_get_active_voice_count(s.synth) > 0 ? 0 : s.quietFrames + frames;
+    return sounding || !s.pending.empty();
 }
 
 namespace {

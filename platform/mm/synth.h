@@ -1,7 +1,7 @@
 // The software synthesizer behind MIDI output device 0 and the mapper:
 // FluidSynth with a General MIDI SoundFont, rendered into the audio stream.
 // Each message is timestamped when it arrives and sounds at its own place in
-// the stream, a small constant latency later.
+// the stream, a constant latency later.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +25,13 @@ void SynthReset();
 bool SynthReady();
 
 // Renders `frames` stereo frames into `out` (overwriting it); `nowNs` is the
-// time of this request. Silence until the SoundFont is loaded.
-void RenderSynth(int16_t* out, int frames, int64_t nowNs);
+// time of this request, `restarted` says that the stream rested before it.
+// Silence until the SoundFont is loaded. False when the synthesizer rests
+// (nothing sounds and no message waits).
+bool RenderSynth(int16_t* out, int frames, int64_t nowNs, bool restarted);
+
+// How many frames after its due time a message sounds, for a stream that
+// asks for `request` frames at a time.
+int64_t SynthLatency(int rate, int request);
 
 }  // namespace mm

@@ -62,15 +62,15 @@ int64_t MonotonicNs() {
 }
 
 // Waits until the deadline or a kill; false when killed. A long wait sleeps
-// on the condition variable (a kill ends it at once), the last millisecond
-// on clock_nanosleep, which is the precise one; a wait of a period of 1 ms
-// is only that, as each wake-up costs.
-bool SleepUntil(Timer& timer, int64_t deadlineNs) {
-    constexpr int64_t kFineNs = 1000000;
+// on the condition variable (a kill ends it at once); a precise one spends
+// its last millisecond on clock_nanosleep, the precise clock, at the cost
+// of a second wake-up.
+bool SleepUntil(Timer& timer, int64_t deadlineNs, bool precise) {
+    const int64_t fineNs = precise ? 1000000 : 0;
     {
         std::unique_lock<plat::PiMutex> guard(timer.lock);
-        if (deadlineNs - MonotonicNs() > kFineNs) {
-            auto coarse = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs - kFineNs));
+        if (deadlineNs - MonotonicNs() > fineNs) {
+            auto coarse = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs - fineNs));
             timer.changed.wait_until(guard, coarse, [&] { return timer.killed; });
         }
         if (timer.killed) return false;
@@ -98,12 +98,13 @@ void RunTimer(std::shared_ptr<Timer> timer) {
     currentTimer = timer.get();
     const int64_t periodNs = int64_t(timer->delayMs) * 1000000;
     // A short period wakes this much after its due time, and serves the
-    // periods that have come due meanwhile; lateness is judged against that.
+    // periods that have come due meanwhile; lateness is judged against that,
+    // and a wake-up a little late does no harm.
     const int64_t lagNs = timer->periodic ? std::max<int64_t>(0, mm::kTimerBatchNs - periodNs) : 0;
     mm::TimerPace pace{MonotonicNs() + periodNs, 0};
     pace.wakeNs = pace.deadlineNs;
     bool more = true;
-    while (more && SleepUntil(*timer, pace.wakeNs + lagNs)) {
+    while (more && SleepUntil(*timer, pace.wakeNs + lagNs, lagNs == 0)) {
         int64_t now;
         do {
             currentDueNs = pace.deadlineNs;

@@ -13,7 +13,7 @@ namespace mm {
 // TimerDueNs); one wake-up then serves several periods. Whatever a call
 // sends is placed by its due time, so the batching adds no jitter, only
 // this much latency.
-constexpr int64_t kTimerBatchNs = 4000000;
+constexpr int64_t kTimerBatchNs = 40000000;
 
 // The due time (NowNs) of the timer callback running on this thread; 0 outside one.
 int64_t TimerDueNs();

@@ -41,13 +41,15 @@ Voice& voice() {
 // Replaces the sound that plays; the old one is released outside the lock.
 void Start(std::shared_ptr<const WaveSound> sound, bool loop) {
     Voice& v = voice();
+    bool starts;
     {
         std::lock_guard<std::mutex> guard(v.lock);
         std::swap(v.sound, sound);
-        v.playing = v.sound != nullptr;
+        starts = v.playing = v.sound != nullptr;
         v.position = 0;
         v.loop = loop;
     }
+    if (starts) WakeStream();
 }
 
 bool Playing() {
@@ -99,10 +101,10 @@ bool ParseWave(const void* image, WaveSound& sound) {
     return true;
 }
 
-void MixWave(int16_t* out, int frames, int rate) {
+bool MixWave(int16_t* out, int frames, int rate) {
     Voice& v = voice();
     std::lock_guard<std::mutex> guard(v.lock);
-    if (!v.playing || rate <= 0) return;
+    if (!v.playing || rate <= 0) return false;
     const std::vector<int16_t>& s = v.sound->samples;
     const size_t n = s.size();
     const double step = double(v.sound->rate) / rate;
@@ -110,7 +112,7 @@ void MixWave(int16_t* out, int frames, int rate) {
         if (v.position >= n) {
             if (!v.loop || n == 0) {
                 v.playing = false;  // the sound itself is released by the next start, not here
-                return;
+                return true;
             }
             v.position = std::fmod(v.position, double(n));
         }
@@ -125,6 +127,7 @@ void MixWave(int16_t* out, int frames, int rate) {
         }
         v.position += step;
     }
+    return true;
 }
 
 }  // namespace mm

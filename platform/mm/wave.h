@@ -19,7 +19,7 @@ bool ParseWave(const void* image, WaveSound& sound);
 
 // Adds the playing sound to `frames` stereo frames of `out`, at `rate`
 // frames per second, with linear interpolation; a looping sound wraps
-// seamlessly.
-void MixWave(int16_t* out, int frames, int rate);
+// seamlessly. False when no sound played.
+bool MixWave(int16_t* out, int frames, int rate);
 
 }  // namespace mm

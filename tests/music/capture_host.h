@@ -37,6 +37,7 @@ public:
         return true;
     }
     void CloseAudio() override { render_ = nullptr; }
+    void ResumeAudio() override { resumes_++; }
 
     bool opened() const { return render_ != nullptr; }
     int rate() const { return rate_; }
@@ -44,9 +45,13 @@ public:
     // Renders `frames` stereo frames now.
     std::vector<int16_t> Pull(int frames) {
         std::vector<int16_t> out(2 * frames, 0x5555);  // garbage: the stream must overwrite it
-        render_(out.data(), frames, context_);
+        sounding_ = render_(out.data(), frames, context_);
         return out;
     }
+    // Whether the last request may sound, or let the stream rest; how often
+    // the stream was asked to start again after a rest.
+    bool sounding() const { return sounding_; }
+    int resumes() const { return resumes_; }
 
     // Plays like a real device: a thread asks for `period` frames at each
     // of its absolute deadlines and keeps everything it got, with the time
@@ -100,6 +105,8 @@ private:
     bool hasAudio_;
     host::AudioRender render_ = nullptr;
     void* context_ = nullptr;
+    bool sounding_ = true;
+    std::atomic<int> resumes_{0};
     int period_ = 0;
     std::atomic<bool> running_{false};
     std::thread thread_;

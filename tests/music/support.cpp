@@ -85,4 +85,36 @@ void ClearLog() {
     logLines.clear();
 }
 
+Bytes Le16(int v) {
+    return B({v & 0xFF, (v >> 8) & 0xFF});
+}
+
+Bytes Le32(uint32_t v) {
+    return B({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+}
+
+Bytes Fmt(int tag, int channels, int rate, int bits) {
+    Bytes body = Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * channels * bits / 8) +
+                 Le16(channels * bits / 8) + Le16(bits);
+    return "fmt " + Le32(uint32_t(body.size())) + body;
+}
+
+Bytes DataChunk(const Bytes& samples) {
+    return "data" + Le32(uint32_t(samples.size())) + samples + (samples.size() % 2 ? Bytes(1, '\0') : "");
+}
+
+Bytes Riff(const Bytes& chunks) {
+    return "RIFF" + Le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks;
+}
+
+Bytes Samples16(const std::vector<int>& values) {
+    Bytes out;
+    for (int v : values) out += Le16(v & 0xFFFF);
+    return out;
+}
+
+Bytes Wave16(const std::vector<int>& values, int rate) {
+    return Riff(Fmt(1, 1, rate, 16) + DataChunk(Samples16(values)));
+}
+
 }  // namespace musictest

@@ -21,8 +21,9 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kPeriod = 256;
-// One request, 2 ms for a late request and a timer's batch.
-constexpr int kLatency = kPeriod + kRate / 500 + int(kRate * mm::kTimerBatchNs / 1000000000);
+const int kLatency = int(mm::SynthLatency(kRate, kPeriod));
+// Enough requests to hear a note sent up to 100 ms after the device started.
+const int kRequests = (kLatency + kRate / 10) / kPeriod + 20;
 
 class Synth : public ::testing::Test {
 protected:
@@ -39,7 +40,7 @@ protected:
         std::vector<int16_t> out(2 * kPeriod * requests);
         for (int k = 0; k < requests; k++) {
             int64_t at = originNs + int64_t(first + k) * kPeriod * 1000000000 / kRate;
-            mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, at);
+            mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, at, false);
         }
         return out;
     }
@@ -59,7 +60,7 @@ TEST_F(Synth, ANoteSoundsAtItsOwnFrameNotAtABufferBoundary) {
     midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
     int64_t after = mm::NowNs();
     int64_t origin = before - 100000000;
-    std::vector<int16_t> out = Render(origin, 0, 40);
+    std::vector<int16_t> out = Render(origin, 0, kRequests);
     // Its frame in the stream, plus the latency of one request and 2 ms; then
     // within half a block either way, and a short attack.
     const int latency = kLatency;
@@ -79,15 +80,18 @@ TEST_F(Synth, ANoteAfterALongSilenceStillSoundsAtItsOwnFrame) {
     int64_t origin = before - 3500000000LL;
     std::vector<int16_t> quiet(2 * kOdd);
     for (int64_t f = 0; f < kQuiet; f += kOdd) {
-        mm::RenderSynth(quiet.data(), kOdd, origin + f * 1000000000 / kRate);
+        mm::RenderSynth(quiet.data(), kOdd, origin + f * 1000000000 / kRate, false);
         ASSERT_EQ(FirstLoud(quiet, 300), -1) << f;
     }
     before = mm::NowNs();
     midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
     int64_t after = mm::NowNs();
-    std::vector<int16_t> out(2 * kPeriod * 120);
-    for (int k = 0; k < 120; k++)
-        mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, origin + (kQuiet + k * kPeriod) * 1000000000 / kRate);
+    // The note is sent 3.5 s after the device started, half a second after the silence.
+    const int requests = (kRate / 2 + kLatency) / kPeriod + 20;
+    std::vector<int16_t> out(2 * kPeriod * requests);
+    for (int k = 0; k < requests; k++)
+        mm::RenderSynth(out.data() + 2 * kPeriod * k, kPeriod, origin + (kQuiet + k * kPeriod) * 1000000000 / kRate,
+                        false);
     const int latency = kLatency;
     auto frameOf = [&](int64_t ns) { return int((ns - origin) * kRate / 1000000000 - kQuiet) + latency; };
     int onset = FirstLoud(out, 300);
@@ -111,7 +115,7 @@ TEST_F(Synth, AMessageFromATimerCallbackSoundsAtTheCallsDueTime) {
     const int64_t due = sent.second;
     ASSERT_NE(due, 0);
     const int64_t origin = due - 100000000;
-    std::vector<int16_t> out = Render(origin, 0, 40);
+    std::vector<int16_t> out = Render(origin, 0, kRequests);
     const int frame = int((due - origin) * kRate / 1000000000) + kLatency;
     int onset = FirstLoud(out, 300);
     EXPECT_GE(onset, frame - 40);
@@ -122,12 +126,21 @@ TEST_F(Synth, ResetSilencesAtOnce) {
     int64_t origin = mm::NowNs();
     Render(origin, 0, 1);
     midiOutShortMsg(hMidiOut, 0x7F3C90);  // a held piano note
-    std::vector<int16_t> sounding = Render(origin, 1, 40);
+    std::vector<int16_t> sounding = Render(origin, 1, kRequests);
     ASSERT_GT(FirstLoud(sounding, 1000), 0);
+    // This device has asked faster than it plays; the reset is sent once the
+    // clock has caught up, so that its own frame is still to be rendered.
+    const int64_t wait = int64_t(kRequests + 1) * kPeriod * 1000000000 / kRate + 20000000;
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(origin + wait)));
+    int64_t sent = mm::NowNs();
     midiOutReset(hMidiOut);
-    std::vector<int16_t> after = Render(origin, 41, 40);
+    std::vector<int16_t> after = Render(origin, kRequests + 1, kRequests);
     // From the reset's frame on, only the reverberation's faint tail is left.
-    std::vector<int16_t> tail(after.begin() + 2 * 2048, after.end());
+    const int frame = int((sent - origin) * kRate / 1000000000) + kLatency - (kRequests + 1) * kPeriod;
+    ASSERT_GT(frame, 0);
+    ASSERT_LT(frame + 2048, int(after.size() / 2));
+    EXPECT_GT(FirstLoud(std::vector<int16_t>(after.begin(), after.begin() + 2 * frame), 1000), -1);
+    std::vector<int16_t> tail(after.begin() + 2 * (frame + 2048), after.end());
     EXPECT_EQ(FirstLoud(tail, 1000), -1);
 }
 

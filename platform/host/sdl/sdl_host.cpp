@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <windows.h>
@@ -266,11 +268,12 @@ public:
         }
         render_ = render;
         renderContext_ = context;
+        closing_ = false;
         SDL_AudioSpec want{}, have{};
         want.freq = 48000;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 512;
+        want.samples = 1024;  // 21 ms: a click's sound starts soon, and the thread wakes 47 times a second
         want.callback = AudioCallback;
         want.userdata = this;
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -286,6 +289,11 @@ public:
 
     void CloseAudio() override {
         if (!audio_) return;
+        {
+            std::lock_guard<std::mutex> guard(restLock_);
+            closing_ = true;
+        }
+        restWake_.notify_one();
         SDL_CloseAudioDevice(audio_);
         audio_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -351,9 +359,23 @@ private:
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
     }
 
+    void ResumeAudio() override {
+        {
+            std::lock_guard<std::mutex> guard(restLock_);
+            resumed_ = true;
+        }
+        restWake_.notify_one();
+    }
+
+    // While the stream is silent its thread waits here instead of waking
+    // for every buffer of silence; the device underruns meanwhile and
+    // starts again with the next buffer.
     static void AudioCallback(void* self, Uint8* stream, int length) {
         auto* host = static_cast<SdlHost*>(self);
-        host->render_(reinterpret_cast<int16_t*>(stream), length / 4, host->renderContext_);
+        if (host->render_(reinterpret_cast<int16_t*>(stream), length / 4, host->renderContext_)) return;
+        std::unique_lock<std::mutex> guard(host->restLock_);
+        host->restWake_.wait(guard, [host] { return host->resumed_ || host->closing_; });
+        host->resumed_ = false;
     }
 
     bool Translate(const SDL_Event& e, Event& out) {
@@ -447,6 +469,10 @@ private:
     SDL_Cursor* waitCursor_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     AudioRender render_ = nullptr;
+    std::mutex restLock_;
+    std::condition_variable restWake_;
+    bool resumed_ = false;  // guarded by restLock_
+    bool closing_ = false;  // guarded by restLock_
     void* renderContext_ = nullptr;
 };
 

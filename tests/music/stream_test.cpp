@@ -1,0 +1,98 @@
+// The audio stream rests while nothing sounds (the host may stop asking for
+// silence) and starts again for a wave sound or a MIDI message, which then
+// sounds at its own place after the rest.
+#include "capture_host.h"
+#include "testing/record.h"
+#include "mm/synth.h"
+#include "support.h"
+
+#include <mmsystem.h>
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace musictest;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kRequest = 1024;
+
+class Stream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Install(host_);
+        ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(mm::SynthReady());
+    }
+    void TearDown() override { midiOutClose(hMidiOut); }
+
+    // Asks for requests until one lets the stream rest, at most `seconds` of them.
+    bool PullUntilRest(double seconds) {
+        for (int f = 0; f < seconds * kRate; f += kRequest) {
+            host_->Pull(kRequest);
+            if (!host_->sounding()) return true;
+        }
+        return false;
+    }
+    // The first frame louder than `threshold` in `requests` requests, asked
+    // for at the pace of a real device (or at once), or -1.
+    int FirstLoud(int requests, int threshold, bool paced) {
+        timespec next;
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (int k = 0; k < requests; k++) {
+            std::vector<int16_t> out = host_->Pull(kRequest);
+            for (int f = 0; f < kRequest; f++)
+                if (std::abs(out[2 * f]) > threshold) return k * kRequest + f;
+            if (!paced) continue;
+            next.tv_nsec += long(1e9 * kRequest / kRate);
+            if (next.tv_nsec >= 1000000000) next.tv_nsec -= 1000000000, next.tv_sec++;
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+        return -1;
+    }
+
+    CaptureHost* host_ = new CaptureHost(kRate);  // hosts live as long as the process
+    HMIDIOUT hMidiOut = nullptr;
+};
+
+TEST_F(Stream, RestsInSilenceAndStartsAgainForASound) {
+    // The synthesizer's reverberation may ring for its tail; then the stream rests.
+    ASSERT_TRUE(PullUntilRest(5));
+    EXPECT_EQ(host_->resumes(), 0);
+
+    Bytes click = Wave16(std::vector<int>(2205, 3000));  // 0.1 s
+    ASSERT_TRUE(PlaySoundA(click.data(), nullptr, SND_ASYNC | SND_MEMORY));
+    EXPECT_EQ(host_->resumes(), 1);
+    EXPECT_EQ(FirstLoud(1, 1000, false), 0);  // at once
+    EXPECT_TRUE(host_->sounding());
+    ASSERT_TRUE(PullUntilRest(1));
+    EXPECT_EQ(host_->resumes(), 1);
+}
+
+TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
+    // Asked for faster than it plays, the stream reaches its rest; then the
+    // device stops asking for a while, as a real one does.
+    ASSERT_TRUE(PullUntilRest(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
+    EXPECT_EQ(host_->resumes(), 1);
+    // A message while the stream runs asks for nothing more.
+    midiOutShortMsg(hMidiOut, 0x00003C80);
+    EXPECT_EQ(host_->resumes(), 1);
+    // The note counts from the stream's new start, not from the clock it
+    // kept before the rest: a constant latency after it, within half a
+    // block and the attack.
+    const int latency = int(mm::SynthLatency(kRate, kRequest));
+    int onset = FirstLoud(latency / kRequest + 10, 300, true);
+    EXPECT_GE(onset, latency - 64);
+    EXPECT_LE(onset, latency + 64 + kRate / 500);
+    EXPECT_TRUE(host_->sounding());
+}
+
+}  // namespace
