@@ -201,6 +201,16 @@ std::shared_ptr<FontInstance> MatchFont(int height, int weight, bool italic, con
     return instance;
 }
 
+FontRequest::FontRequest(int height, int weight, bool italic, const char* faceName)
+    : height_(height), weight_(weight), italic_(italic), face_(faceName ? faceName : "") {}
+
+FontInstance* FontRequest::Instance() const {
+    std::call_once(looked_, [this] { found_ = MatchFont(height_, weight_, italic_, face_.c_str()); });
+    return found_.get();
+}
+
+FontInstance* FontStyle::Instance() const { return request ? request->Instance() : nullptr; }
+
 }  // namespace gdi
 
 HFONT WINAPI CreateFontA(int cHeight, int /*cWidth*/, int /*cEscapement*/, int /*cOrientation*/, int cWeight,
@@ -208,7 +218,7 @@ HFONT WINAPI CreateFontA(int cHeight, int /*cWidth*/, int /*cEscapement*/, int /
                          DWORD /*iOutPrecision*/, DWORD /*iClipPrecision*/, DWORD /*iQuality*/,
                          DWORD /*iPitchAndFamily*/, LPCSTR pszFaceName) {
     auto font = std::make_unique<gdi::Font>();
-    font->style.instance = gdi::MatchFont(cHeight, cWeight, bItalic != 0, pszFaceName);
+    font->style.request = std::make_shared<gdi::FontRequest>(cHeight, cWeight, bItalic != 0, pszFaceName);
     font->style.underline = bUnderline != 0;
     // A font without a face file still gets a handle: text drawn with it
     // shows nothing, and the program goes on.

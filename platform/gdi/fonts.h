@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 struct FT_FaceRec_;
@@ -48,5 +50,24 @@ private:
 // asks for the bold face, as does a weight of 600 or more. Null when no font
 // can be found. Safe from any thread, also before main.
 std::shared_ptr<FontInstance> MatchFont(int height, int weight, bool italic, const char* faceName);
+
+// A font asked for (CreateFontA, the stock fonts). Its face is looked for
+// when it is first used, so that asking costs nothing: the program asks for
+// its fonts before it starts, and fontconfig takes a while to read its
+// configuration. Safe from any thread.
+class FontRequest {
+public:
+    FontRequest(int height, int weight, bool italic, const char* faceName);
+
+    // The face at its size, as MatchFont finds it; null when there is none.
+    FontInstance* Instance() const;
+
+private:
+    int height_, weight_;
+    bool italic_;
+    std::string face_;
+    mutable std::once_flag looked_;
+    mutable std::shared_ptr<FontInstance> found_;
+};
 
 }  // namespace gdi

@@ -47,9 +47,9 @@ StockObjects* MakeStockObjects() {
     // The system font is a bold sans-serif with a 16-pixel cell; the GUI font
     // the 8-point sans-serif of dialogs.
     s->byIndex[SYSTEM_FONT] = NewStockObject<HFONT, Font>(
-        HandleKind::Font, FontStyle{MatchFont(16, FW_BOLD, false, "Liberation Sans"), false});
+        HandleKind::Font, FontStyle{std::make_shared<FontRequest>(16, FW_BOLD, false, "Liberation Sans"), false});
     s->byIndex[DEFAULT_GUI_FONT] = NewStockObject<HFONT, Font>(
-        HandleKind::Font, FontStyle{MatchFont(-11, FW_NORMAL, false, "Liberation Sans"), false});
+        HandleKind::Font, FontStyle{std::make_shared<FontRequest>(-11, FW_NORMAL, false, "Liberation Sans"), false});
 
     s->defaultBitmap = NewBitmap(1, 1, 1);
     FindBitmap(s->defaultBitmap)->stock = true;

@@ -13,6 +13,7 @@
 namespace gdi {
 
 class FontInstance;  // fonts.h
+class FontRequest;   // fonts.h
 
 // Colours are kept as 0x00RRGGBB, the layout of the screen surface.
 inline uint32_t ToPixel(COLORREF c) {
@@ -50,8 +51,11 @@ struct Pen : plat::HandleObject {
 };
 
 struct FontStyle {
-    std::shared_ptr<FontInstance> instance;  // null when no font file was found
+    std::shared_ptr<FontRequest> request;  // null for no font at all
     bool underline = false;
+
+    // The face to draw with; null when no font file was found.
+    FontInstance* Instance() const;
 };
 struct Font : plat::HandleObject {
     FontStyle style;

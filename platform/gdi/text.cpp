@@ -24,7 +24,7 @@ int TextWidth(FontInstance& font, const unsigned char* s, int n) {
 // underline (the prefixed ones of DrawTextA); may be null.
 void DrawRun(const DeviceContext& dc, int x, int y, const unsigned char* s, int n, const uint8_t* underlined,
              const host::Rect& clip) {
-    FontInstance* font = dc.font.instance.get();
+    FontInstance* font = dc.font.Instance();
     if (!font || n <= 0) return;
     host::Rect cell = ToSurface(dc, x, y, x + TextWidth(*font, s, n), y + font->Height());
     if (dc.bkMode == OPAQUE) FillArea(dc, Intersect(cell, clip), ToPixel(dc.bkColor));
@@ -93,7 +93,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl) {
     const DeviceContext* dc = FindDC(hdc);
     if (!dc || !lpString || c < 0 || !psizl) return FALSE;
-    FontInstance* font = dc->font.instance.get();
+    FontInstance* font = dc->font.Instance();
     psizl->cx = font ? TextWidth(*font, reinterpret_cast<const unsigned char*>(lpString), c) : 0;
     psizl->cy = font ? font->Height() : 0;
     return TRUE;
@@ -118,7 +118,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
     }
     const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
 
-    FontInstance* font = dc->font.instance.get();
+    FontInstance* font = dc->font.Instance();
     int lineHeight = font ? font->Height() : 0;
     std::vector<int> x(text.size() + 1, 0);  // pen position before each character
     for (size_t i = 0; i < text.size(); ++i) x[i + 1] = x[i] + (font ? font->GlyphOf(chars[i]).advance : 0);
