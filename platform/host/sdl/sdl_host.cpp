@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 
@@ -103,6 +104,7 @@ public:
 
     bool Open() override {
         if (open_) return true;
+        windowThread_ = std::this_thread::get_id();
         EnsureRuntimeDirectory();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
@@ -262,6 +264,28 @@ public:
     }
 
     bool OpenAudio(AudioRender render, void* context, int& rate) override {
+        bool opened = StartAudio(render, context, rate);
+        // SDL keeps data per thread (its last error's text) and frees it only
+        // for threads it started; the stream may be opened on another thread
+        // of the program. The window's thread keeps its own (a GL context may be current).
+        if (std::this_thread::get_id() != windowThread_) SDL_TLSCleanup();
+        return opened;
+    }
+
+    void CloseAudio() override {
+        if (!audio_) return;
+        {
+            std::lock_guard<std::mutex> guard(restLock_);
+            closing_ = true;
+        }
+        restWake_.notify_one();
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+private:
+    bool StartAudio(AudioRender render, void* context, int& rate) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             DebugLine("no audio");
             return false;
@@ -287,19 +311,6 @@ public:
         return true;
     }
 
-    void CloseAudio() override {
-        if (!audio_) return;
-        {
-            std::lock_guard<std::mutex> guard(restLock_);
-            closing_ = true;
-        }
-        restWake_.notify_one();
-        SDL_CloseAudioDevice(audio_);
-        audio_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-
-private:
     // SDL falls back to drivers that draw into memory when the display cannot
     // be reached; a window there would be a program nobody can see.
     static bool ShowsNothing(const char* driver) {
@@ -469,6 +480,7 @@ private:
     SDL_Cursor* waitCursor_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     AudioRender render_ = nullptr;
+    std::thread::id windowThread_;
     std::mutex restLock_;
     std::condition_variable restWake_;
     bool resumed_ = false;  // guarded by restLock_
