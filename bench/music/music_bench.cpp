@@ -10,6 +10,7 @@
 #include "capture_host.h"
 #include "testing/record.h"
 #include "mm/synth.h"
+#include "mm/timer_pace.h"
 #include "music/music.h"
 #include "support.h"
 
@@ -79,9 +80,10 @@ void TimerFigures() {
     for (int n = 0; n < calls; n++) late.push_back((timerTimes[n] - start - int64_t(n + 1) * 1000000) / 1e6);
     std::sort(late.begin(), late.end());
     printf("timer, 1 ms period for %d s: %d calls for %.0f expected; lateness median %.3f ms, 99th %.3f ms, "
-           "max %.3f ms; last call %.3f ms off its deadline (drift)\n",
+           "max %.3f ms (served in batches of %.0f ms, each call as of its own due time); last call %.3f ms off its "
+           "deadline (drift)\n",
            seconds, calls, elapsed / 1e6, late[late.size() / 2], late[late.size() * 99 / 100], late.back(),
-           (timerTimes[calls - 1] - start - int64_t(calls) * 1000000) / 1e6);
+           mm::kTimerBatchNs / 1e6, (timerTimes[calls - 1] - start - int64_t(calls) * 1000000) / 1e6);
 }
 
 // ---- Onsets of the test song ----
@@ -172,7 +174,8 @@ int main() {
     printf("test song: onset in the rendered stream vs ideal: constant latency %.2f ms, jitter %.3f ms (sd), "
            "worst %.3f ms\n", a.mean, a.sd, a.worst);
     printf("test song: onset vs its own note-on: %.2f ms, sd %.3f ms (the synthesizer's latency is %.2f ms: what it "
-           "renders ahead, one request, 2 ms and a timer's batch; then up to half a 64-frame block either way)\n",
+           "renders ahead, one request, a timer's batch and 20 ms for a late timer; then up to half a 64-frame "
+           "block either way)\n",
            l.mean, l.sd, mm::SynthLatency(kRate, kPeriod) * 1000.0 / kRate);
 
     // CPU of playing the real song, for 20 s.

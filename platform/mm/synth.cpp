@@ -240,9 +240,11 @@ void StartSynth(int rate) {
 }  // namespace
 
 int64_t SynthLatency(int rate, int request) {
-    // What is rendered ahead and one request, plus a margin for a late
-    // request, plus a timer's batch (its messages are stamped up to that much early).
-    return kChunk + request + rate / 500 + rate * kTimerBatchNs / 1000000000;
+    // What is rendered ahead and one request, plus a timer's batch (its
+    // messages are stamped up to that much early), plus 20 ms for a timer
+    // thread that wakes late on a busy machine (an ordinary user's has no
+    // real-time priority).
+    return kChunk + request + rate * kTimerBatchNs / 1000000000 + rate / 50;
 }
 
 void SynthShortMsg(DWORD msg) {

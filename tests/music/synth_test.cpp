@@ -61,8 +61,8 @@ TEST_F(Synth, ANoteSoundsAtItsOwnFrameNotAtABufferBoundary) {
     int64_t after = mm::NowNs();
     int64_t origin = before - 100000000;
     std::vector<int16_t> out = Render(origin, 0, kRequests);
-    // Its frame in the stream, plus the latency of one request and 2 ms; then
-    // within half a block either way, and a short attack.
+    // Its frame in the stream, plus the synthesizer's latency; then within
+    // half a block either way, and a short attack.
     const int latency = kLatency;
     auto frameOf = [&](int64_t ns) { return int((ns - origin) * kRate / 1000000000) + latency; };
     int onset = FirstLoud(out, 300);
