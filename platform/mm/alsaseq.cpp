@@ -1,3 +1,4 @@
+#include "mm/library.h"
 #include "mm/mididriver.h"
 
 #include <alsa/asoundlib.h>
@@ -42,12 +43,6 @@ struct Alsa {
     decltype(&snd_seq_connect_to) connectTo;
     decltype(&snd_seq_event_output_direct) outputDirect;
 };
-
-template <class F>
-bool Bind(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
 
 const Alsa* LoadAlsa() {
     static std::once_flag once;

@@ -1,6 +1,7 @@
 #include "mm/synth.h"
 
 #include "kernel/pi_mutex.h"
+#include "mm/library.h"
 #include "mm/listener.h"
 #include "mm/mididriver.h"
 #include "mm/mixer.h"
@@ -82,21 +83,65 @@ void Debug(const char* text) {
     if (getenv("QUILLON_DEBUG")) fprintf(stderr, "quillon: %s\n", text);
 }
 
+// The FluidSynth functions used. The library is opened when the synthesizer
+// is first made, on the loading thread: loading it and the sixty libraries
+// it needs takes about 12 ms, which the program's start then does not wait for.
+struct Fluid {
+    decltype(&fluid_set_log_function) setLogFunction;
+    decltype(&new_fluid_settings) newSettings;
+    decltype(&delete_fluid_settings) deleteSettings;
+    decltype(&fluid_settings_setnum) settingsSetnum;
+    decltype(&new_fluid_synth) newSynth;
+    decltype(&fluid_synth_sfload) sfload;
+    decltype(&fluid_synth_all_sounds_off) allSoundsOff;
+    decltype(&fluid_synth_cc) cc;
+    decltype(&fluid_synth_noteoff) noteoff;
+    decltype(&fluid_synth_noteon) noteon;
+    decltype(&fluid_synth_key_pressure) keyPressure;
+    decltype(&fluid_synth_program_change) programChange;
+    decltype(&fluid_synth_channel_pressure) channelPressure;
+    decltype(&fluid_synth_pitch_bend) pitchBend;
+    decltype(&fluid_synth_write_s16) writeS16;
+    decltype(&fluid_synth_get_active_voice_count) activeVoiceCount;
+};
+Fluid fluid;  // filled before the synthesizer's state becomes kReady
+
+bool LoadFluid() {
+    void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
+    return lib && Bind(lib, "fluid_set_log_function", fluid.setLogFunction) &&
+           Bind(lib, "new_fluid_settings", fluid.newSettings) &&
+           Bind(lib, "delete_fluid_settings", fluid.deleteSettings) &&
+           Bind(lib, "fluid_settings_setnum", fluid.settingsSetnum) && Bind(lib, "new_fluid_synth", fluid.newSynth) &&
+           Bind(lib, "fluid_synth_sfload", fluid.sfload) &&
+           Bind(lib, "fluid_synth_all_sounds_off", fluid.allSoundsOff) && Bind(lib, "fluid_synth_cc", fluid.cc) &&
+           Bind(lib, "fluid_synth_noteoff", fluid.noteoff) && Bind(lib, "fluid_synth_noteon", fluid.noteon) &&
+           Bind(lib, "fluid_synth_key_pressure", fluid.keyPressure) &&
+           Bind(lib, "fluid_synth_program_change", fluid.programChange) &&
+           Bind(lib, "fluid_synth_channel_pressure", fluid.channelPressure) &&
+           Bind(lib, "fluid_synth_pitch_bend", fluid.pitchBend) && Bind(lib, "fluid_synth_write_s16", fluid.writeS16) &&
+           Bind(lib, "fluid_synth_get_active_voice_count", fluid.activeVoiceCount);
+}
+
 void Load() {
     Synth& s = synth();
-    if (!getenv("QUILLON_DEBUG")) {
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; level++) fluid_set_log_function(level, nullptr, nullptr);
+    if (!LoadFluid()) {
+        Debug("the FluidSynth library cannot be loaded; music is silent");
+        s.state = kFailed;
+        return;
     }
-    fluid_settings_t* settings = new_fluid_settings();
+    if (!getenv("QUILLON_DEBUG")) {
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; level++) fluid.setLogFunction(level, nullptr, nullptr);
+    }
+    fluid_settings_t* settings = fluid.newSettings();
     fluid_synth_t* fs = nullptr;
     if (settings) {
-        fluid_settings_setnum(settings, "synth.sample-rate", s.rate);
-        fluid_settings_setnum(settings, "synth.gain", 0.6);
-        fs = new_fluid_synth(settings);
+        fluid.settingsSetnum(settings, "synth.sample-rate", s.rate);
+        fluid.settingsSetnum(settings, "synth.gain", 0.6);
+        fs = fluid.newSynth(settings);
     }
     if (!fs) {
         Debug("the software synthesizer cannot be created; music is silent");
-        if (settings) delete_fluid_settings(settings);
+        if (settings) fluid.deleteSettings(settings);
         s.state = kFailed;
         return;
     }
@@ -111,7 +156,7 @@ void Load() {
         }
     }
     // Without a SoundFont the synthesizer still takes every message; it is silent.
-    if (!font || fluid_synth_sfload(fs, font, 1) == FLUID_FAILED) Debug("no General MIDI SoundFont loaded; music is silent");
+    if (!font || fluid.sfload(fs, font, 1) == FLUID_FAILED) Debug("no General MIDI SoundFont loaded; music is silent");
     // The settings and the synthesizer live as long as the process.
     s.synth = fs;
     s.state = kReady;
@@ -120,8 +165,8 @@ void Load() {
 void Apply(fluid_synth_t* fs, const Event& e) {
     if (e.reset) {
         for (int channel = 0; channel < 16; channel++) {
-            fluid_synth_all_sounds_off(fs, channel);
-            fluid_synth_cc(fs, channel, 121, 0);  // reset all controllers
+            fluid.allSoundsOff(fs, channel);
+            fluid.cc(fs, channel, 121, 0);  // reset all controllers
         }
         return;
     }
@@ -130,16 +175,16 @@ void Apply(fluid_synth_t* fs, const Event& e) {
     int data1 = (e.msg >> 8) & 0x7F;
     int data2 = (e.msg >> 16) & 0x7F;
     switch (status) {
-    case 0x80: fluid_synth_noteoff(fs, channel, data1); break;
+    case 0x80: fluid.noteoff(fs, channel, data1); break;
     case 0x90:
-        if (data2) fluid_synth_noteon(fs, channel, data1, data2);
-        else fluid_synth_noteoff(fs, channel, data1);
+        if (data2) fluid.noteon(fs, channel, data1, data2);
+        else fluid.noteoff(fs, channel, data1);
         break;
-    case 0xA0: fluid_synth_key_pressure(fs, channel, data1, data2); break;
-    case 0xB0: fluid_synth_cc(fs, channel, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(fs, channel, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(fs, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(fs, channel, data1 | (data2 << 7)); break;
+    case 0xA0: fluid.keyPressure(fs, channel, data1, data2); break;
+    case 0xB0: fluid.cc(fs, channel, data1, data2); break;
+    case 0xC0: fluid.programChange(fs, channel, data1); break;
+    case 0xD0: fluid.channelPressure(fs, channel, data1); break;
+    case 0xE0: fluid.pitchBend(fs, channel, data1 | (data2 << 7)); break;
     default: break;  // system messages have no meaning here
     }
 }
@@ -201,7 +246,7 @@ void RenderAhead(Synth& s) {
     s.aheadSilent = false;
     int cursor = 0;
     auto write = [&](int upTo) {
-        if (upTo > cursor) fluid_synth_write_s16(s.synth, upTo - cursor, out, 2 * cursor, 2, out, 2 * cursor + 1, 2);
+        if (upTo > cursor) fluid.writeS16(s.synth, upTo - cursor, out, 2 * cursor, 2, out, 2 * cursor + 1, 2);
         cursor = std::max(cursor, upTo);
     };
     size_t applied = 0;
@@ -220,7 +265,7 @@ void RenderAhead(Synth& s) {
     s.pending.erase(s.pending.begin(), s.pending.begin() + applied);
     write(kChunk);
     s.rendered += kChunk;
-    s.quietFrames = fluid_synth_get_active_voice_count(s.synth) > 0 ? 0 : s.quietFrames + kChunk;
+    s.quietFrames = fluid.activeVoiceCount(s.synth) > 0 ? 0 : s.quietFrames + kChunk;
 }
 
 // Creates the synthesizer for a stream of `rate` frames per second and loads
