@@ -56,10 +56,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found at run time, not linked: the synthesizer's library (opened when the
-# music starts), a General MIDI SoundFont for the music and the fonts the
-# game's texts are drawn in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation")
+# Found at run time, not linked: the synthesizer's and the printing system's
+# libraries (opened when the music starts and when printing needs it), a
+# General MIDI SoundFont for the music and the fonts the game's texts are drawn in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, libcups2, timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation")
 # Printing to paper needs a CUPS server; the larger SoundFont sounds better.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, fluid-soundfont-gm")
 include(CPack)

@@ -1,14 +1,17 @@
 // Where documents go: the CUPS destinations of the system, their sheets, a
 // job sent to one of them, or a new PDF file.
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "gdi/printer.h"
 #include "kernel/errors.h"
+#include "kernel/library.h"
 
 namespace gdi {
 namespace {
@@ -16,11 +19,64 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;  // sent or written at a time, so that a cancel is seen soon
 constexpr int kConnectMs = 10000;
 
+// The CUPS functions used. The library is opened when printing first needs
+// it: loading it and the thirty libraries it needs (TLS, Kerberos, service
+// discovery) would otherwise add about 5 ms to every start.
+struct Cups {
+    decltype(&cupsLastError) lastError;
+    decltype(&cupsGetOption) getOption;
+    decltype(&httpConnect2) connect;
+    decltype(&httpClose) close;
+    decltype(&cupsServer) server;
+    decltype(&ippPort) port;
+    decltype(&cupsEncryption) encryption;
+    decltype(&cupsGetDests2) getDests;
+    decltype(&cupsGetNamedDest) getNamedDest;
+    decltype(&cupsFreeDests) freeDests;
+    decltype(&cupsCopyDestInfo) copyDestInfo;
+    decltype(&cupsFreeDestInfo) freeDestInfo;
+    decltype(&cupsGetDestMediaDefault) getDestMediaDefault;
+    decltype(&cupsFindDestDefault) findDestDefault;
+    decltype(&ippGetResolution) getResolution;
+    decltype(&cupsCreateDestJob) createDestJob;
+    decltype(&cupsStartDestDocument) startDestDocument;
+    decltype(&cupsWriteRequestData) writeRequestData;
+    decltype(&cupsFinishDestDocument) finishDestDocument;
+    decltype(&cupsCancelDestJob) cancelDestJob;
+};
+
+// Null when the library cannot be loaded: then there are no queues.
+const Cups* LoadCups() {
+    static std::once_flag once;
+    static Cups cups;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
+        using plat::Bind;
+        loaded = lib && Bind(lib, "cupsLastError", cups.lastError) && Bind(lib, "cupsGetOption", cups.getOption) &&
+                 Bind(lib, "httpConnect2", cups.connect) && Bind(lib, "httpClose", cups.close) &&
+                 Bind(lib, "cupsServer", cups.server) && Bind(lib, "ippPort", cups.port) &&
+                 Bind(lib, "cupsEncryption", cups.encryption) && Bind(lib, "cupsGetDests2", cups.getDests) &&
+                 Bind(lib, "cupsGetNamedDest", cups.getNamedDest) && Bind(lib, "cupsFreeDests", cups.freeDests) &&
+                 Bind(lib, "cupsCopyDestInfo", cups.copyDestInfo) &&
+                 Bind(lib, "cupsFreeDestInfo", cups.freeDestInfo) &&
+                 Bind(lib, "cupsGetDestMediaDefault", cups.getDestMediaDefault) &&
+                 Bind(lib, "cupsFindDestDefault", cups.findDestDefault) &&
+                 Bind(lib, "ippGetResolution", cups.getResolution) &&
+                 Bind(lib, "cupsCreateDestJob", cups.createDestJob) &&
+                 Bind(lib, "cupsStartDestDocument", cups.startDestDocument) &&
+                 Bind(lib, "cupsWriteRequestData", cups.writeRequestData) &&
+                 Bind(lib, "cupsFinishDestDocument", cups.finishDestDocument) &&
+                 Bind(lib, "cupsCancelDestJob", cups.cancelDestJob);
+    });
+    return loaded ? &cups : nullptr;
+}
+
 bool IsFailure(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 // Why the scheduler refused or failed a request.
-DWORD CupsError() {
-    ipp_status_t status = cupsLastError();
+DWORD CupsError(const Cups& cups) {
+    ipp_status_t status = cups.lastError();
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return ERROR_INVALID_PRINTER_NAME;
     if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) return ERROR_NOT_READY;
     // The connection broke, or the scheduler is going away.
@@ -31,45 +87,50 @@ DWORD CupsError() {
 
 // A stopped queue, or one that refuses jobs, would keep the page where
 // nobody sees it: that is a failure to print, said as such.
-bool IsReady(const cups_dest_t* dest) {
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+bool IsReady(const Cups& cups, const cups_dest_t* dest) {
+    const char* state = cups.getOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cups.getOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     return !(state && std::strcmp(state, "5") == 0) && !(accepting && std::strcmp(accepting, "false") == 0);
 }
 
 // The job travels on a connection of its own to the scheduler, which holds the queue.
 DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std::string& pdf,
                   const std::atomic<bool>& cancel) {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
+    const Cups* loaded = LoadCups();
+    if (!loaded) return ERROR_SERVICE_NOT_ACTIVE;
+    const Cups& cups = *loaded;
+    http_t* http =
+        cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, kConnectMs, nullptr);
     if (!http) return ERROR_SERVICE_NOT_ACTIVE;
-    cups_dest_t* dest = cupsGetNamedDest(http, target.queue.c_str(), target.instance.empty() ? nullptr
-                                                                                           : target.instance.c_str());
+    cups_dest_t* dest = cups.getNamedDest(http, target.queue.c_str(), target.instance.empty() ? nullptr
+                                                                                             : target.instance.c_str());
     DWORD error = 0;
     cups_dinfo_t* info = nullptr;
     int job = 0;
     if (!dest) {
-        error = CupsError();
-    } else if (!IsReady(dest)) {
+        error = CupsError(cups);
+    } else if (!IsReady(cups, dest)) {
         error = ERROR_NOT_READY;
-    } else if (!(info = cupsCopyDestInfo(http, dest))) {
-        error = CupsError();
-    } else if (IsFailure(cupsCreateDestJob(http, dest, info, &job, title.c_str(), 0, nullptr))) {
-        error = CupsError();
-    } else if (cupsStartDestDocument(http, dest, info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+    } else if (!(info = cups.copyDestInfo(http, dest))) {
+        error = CupsError(cups);
+    } else if (IsFailure(cups.createDestJob(http, dest, info, &job, title.c_str(), 0, nullptr))) {
+        error = CupsError(cups);
+    } else if (cups.startDestDocument(http, dest, info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
                HTTP_STATUS_CONTINUE) {
         error = ERROR_GEN_FAILURE;
     } else {
         for (size_t at = 0; at < pdf.size() && !error; at += kChunk) {
             if (cancel) error = ERROR_PRINT_CANCELLED;
-            else if (cupsWriteRequestData(http, pdf.data() + at, std::min(kChunk, pdf.size() - at)) != HTTP_STATUS_CONTINUE)
+            else if (cups.writeRequestData(http, pdf.data() + at, std::min(kChunk, pdf.size() - at)) !=
+                     HTTP_STATUS_CONTINUE)
                 error = ERROR_GEN_FAILURE;
         }
-        if (IsFailure(cupsFinishDestDocument(http, dest, info)) && !error) error = CupsError();
-        if (error) cupsCancelDestJob(http, dest, job);
+        if (IsFailure(cups.finishDestDocument(http, dest, info)) && !error) error = CupsError(cups);
+        if (error) cups.cancelDestJob(http, dest, job);
     }
-    if (info) cupsFreeDestInfo(info);
-    if (dest) cupsFreeDests(1, dest);
-    httpClose(http);
+    if (info) cups.freeDestInfo(info);
+    if (dest) cups.freeDests(1, dest);
+    cups.close(http);
     return error;
 }
 
@@ -104,37 +165,41 @@ DWORD DeliverPdf(const PrintTarget& target, const std::string& title, const std:
 }
 
 std::vector<PrintQueue> ListPrintQueues() {
-    cups_dest_t* dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::vector<PrintQueue> queues;
+    const Cups* cups = LoadCups();
+    if (!cups) return queues;
+    cups_dest_t* dests = nullptr;
+    int count = cups->getDests(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         const cups_dest_t& d = dests[i];
         PrintQueue q;
         q.name = d.name;
         q.instance = d.instance ? d.instance : "";
-        const char* info = cupsGetOption("printer-info", d.num_options, d.options);
+        const char* info = cups->getOption("printer-info", d.num_options, d.options);
         q.description = info && *info ? info : d.name;
         if (!q.instance.empty()) q.description += " (" + q.instance + ")";
         q.isDefault = d.is_default != 0;
         queues.push_back(std::move(q));
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return queues;
 }
 
 bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.name.c_str(),
-                                         queue.instance.empty() ? nullptr : queue.instance.c_str());
+    const Cups* cups = LoadCups();
+    if (!cups) return false;
+    cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, queue.name.c_str(),
+                                           queue.instance.empty() ? nullptr : queue.instance.c_str());
     if (!dest) return false;
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    cups_dinfo_t* info = cups->copyDestInfo(CUPS_HTTP_DEFAULT, dest);
     cups_size_t size{};
-    bool ok = info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
+    bool ok = info && cups->getDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
               size.length > 0;
     if (ok) {
         int dpiX = 300, dpiY = 300;
-        if (ipp_attribute_t* res = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+        if (ipp_attribute_t* res = cups->findDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
             ipp_res_t units;
-            int x = ippGetResolution(res, 0, &dpiY, &units);
+            int x = cups->getResolution(res, 0, &dpiY, &units);
             if (units == IPP_RES_PER_CM) {
                 x = (x * 254 + 50) / 100;
                 dpiY = (dpiY * 254 + 50) / 100;
@@ -144,8 +209,8 @@ bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet) {
         }
         sheet = SheetFromMedia(size.width, size.length, size.left, size.top, size.right, size.bottom, dpiX, dpiY);
     }
-    if (info) cupsFreeDestInfo(info);
-    cupsFreeDests(1, dest);
+    if (info) cups->freeDestInfo(info);
+    cups->freeDests(1, dest);
     return ok;
 }
 

@@ -1,7 +1,7 @@
 #include "mm/synth.h"
 
+#include "kernel/library.h"
 #include "kernel/pi_mutex.h"
-#include "mm/library.h"
 #include "mm/listener.h"
 #include "mm/mididriver.h"
 #include "mm/mixer.h"
@@ -108,6 +108,7 @@ Fluid fluid;  // filled before the synthesizer's state becomes kReady
 
 bool LoadFluid() {
     void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
+    using plat::Bind;
     return lib && Bind(lib, "fluid_set_log_function", fluid.setLogFunction) &&
            Bind(lib, "new_fluid_settings", fluid.newSettings) &&
            Bind(lib, "delete_fluid_settings", fluid.deleteSettings) &&

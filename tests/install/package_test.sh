@@ -17,7 +17,7 @@ echo "made $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Computed from the program's libraries, plus what it finds at run time.
-for d in libc6 libsdl2-2.0-0 libfluidsynth3 libfreetype6 libfontconfig1 "timgm6mb-soundfont | fluid-soundfont-gm" fonts-liberation; do
+for d in libc6 libsdl2-2.0-0 libfluidsynth3 libcups2 libfreetype6 libfontconfig1 "timgm6mb-soundfont | fluid-soundfont-gm" fonts-liberation; do
   grep -qF "$d" <<< "$depends" || fail "Depends lacks $d"
 done
 

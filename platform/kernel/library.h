@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-namespace mm {
+namespace plat {
 
 // Sets `function` to the library's symbol `name`; false when there is none.
 template <class F>
@@ -13,4 +13,4 @@ bool Bind(void* library, const char* name, F& function) {
     return function != nullptr;
 }
 
-}  // namespace mm
+}  // namespace plat
