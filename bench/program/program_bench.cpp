@@ -298,7 +298,8 @@ int main(int argc, char** argv) {
         } else options.quillon = fs::absolute(a);
     }
     if (options.quillon.empty() || options.runs < 1 || options.idleSeconds < 1) {
-        std::fprintf(stderr, "usage: program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH] [--audio DRIVER]\n");
+        std::fprintf(stderr, "usage: program_bench QUILLON [--runs N] [--idle SECONDS] [--user NAME] [--screen WxH] "
+                             "[--audio DRIVER]\n");
         return 2;
     }
     std::string soundFont;

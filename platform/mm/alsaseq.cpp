@@ -50,8 +50,8 @@ const Alsa* LoadAlsa() {
     std::call_once(once, [] {
         if (access("/dev/snd/seq", R_OK | W_OK) != 0) return;
         void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        using plat::Bind;
         if (!lib) return;
+        using plat::Bind;
         alsa.loaded = Bind(lib, "snd_seq_open", alsa.open) && Bind(lib, "snd_seq_close", alsa.close) &&
                       Bind(lib, "snd_seq_set_client_name", alsa.setClientName) &&
                       Bind(lib, "snd_seq_client_id", alsa.clientId) &&

@@ -269,20 +269,6 @@ void RenderAhead(Synth& s) {
     s.quietFrames = fluid.activeVoiceCount(s.synth) > 0 ? 0 : s.quietFrames + kChunk;
 }
 
-// Creates the synthesizer for a stream of `rate` frames per second and loads
-// the SoundFont on a thread of its own; later calls do nothing.
-void StartSynth(int rate) {
-    Synth& s = synth();
-    {
-        std::lock_guard<plat::PiMutex> guard(s.lock);
-        if (s.started) return;
-        s.started = true;
-        s.opening = false;
-        s.rate = rate;
-    }
-    std::thread(Load).detach();
-}
-
 }  // namespace
 
 int64_t SynthLatency(int rate, int request) {
@@ -345,17 +331,23 @@ std::vector<MidiPortInfo> SynthPorts() {
 // looked for, ALSA's configuration read), so the first open of the synthesizer
 // does it on a thread of its own; messages sent meanwhile wait for it. With no
 // audio device the synthesizer is not made: messages are taken and dropped.
+// Once the stream is open, another thread makes the synthesizer for its
+// rate and loads the SoundFont.
 void OpenStream() {
     int rate = 0;
-    if (EnsureAudio(rate)) {
-        StartSynth(rate);
-        return;
-    }
+    bool opened = EnsureAudio(rate);
     Synth& s = synth();
-    std::lock_guard<plat::PiMutex> guard(s.lock);
-    s.opening = false;
-    s.state = kFailed;
-    s.arrived.clear();
+    {
+        std::lock_guard<plat::PiMutex> guard(s.lock);
+        s.opening = false;
+        s.started = opened;
+        s.rate = rate;
+        if (!opened) {
+            s.state = kFailed;
+            s.arrived.clear();
+        }
+    }
+    if (opened) std::thread(Load).detach();
 }
 
 void* SynthOpen(const MidiPortInfo&) {

@@ -51,6 +51,25 @@ protected:
         ASSERT_TRUE(headless::WaitIdle());
         headless::Type(VK_RETURN, '\r');
     }
+
+    // Colours a corner of the first page, leaves as `leave` does, and finds the
+    // page saved while the farewell screen is up; Enter then ends the program.
+    void ExpectSavedBeforeTheFarewell(void (*leave)()) {
+        CopyAllPages();
+        Start();
+        StartColouring();
+        headless::Click(70 + 5, 70 + 5);
+        ASSERT_TRUE(headless::WaitIdle());
+        BYTE colour = PagePixel(5, 5);
+        leave();
+        ASSERT_TRUE(headless::WaitIdle());
+        EXPECT_EQ(headless::WaitExit(0), -1);  // the farewell screen is up
+        std::vector<uint8_t> saved = ReadFile((Dir() / "page05.qpg").string());
+        ASSERT_EQ(saved.size(), 1078u + 303600u);
+        EXPECT_EQ(saved[1078 + 459 * 660 + 5], colour);
+        headless::Type(VK_RETURN, '\r');
+        EXPECT_EQ(headless::WaitExit(), 0);
+    }
 };
 
 TEST_F(Program, StartsOnTheIntroInAFullScreenWindow) {
@@ -364,37 +383,11 @@ TEST_F(Program, NoMemoryForThePageEndsStartUp) {
 }
 
 TEST_F(Program, QuitSavesThePageBeforeTheFarewell) {
-    CopyAllPages();
-    Start();
-    StartColouring();
-    headless::Click(70 + 5, 70 + 5);
-    ASSERT_TRUE(headless::WaitIdle());
-    BYTE colour = PagePixel(5, 5);
-    headless::Type('Q', 'q');
-    ASSERT_TRUE(headless::WaitIdle());
-    EXPECT_EQ(headless::WaitExit(0), -1);  // the farewell screen is up
-    std::vector<uint8_t> saved = ReadFile((Dir() / "page05.qpg").string());
-    ASSERT_EQ(saved.size(), 1078u + 303600u);
-    EXPECT_EQ(saved[1078 + 459 * 660 + 5], colour);
-    headless::Type(VK_RETURN, '\r');
-    EXPECT_EQ(headless::WaitExit(), 0);
+    ExpectSavedBeforeTheFarewell([] { headless::Type('Q', 'q'); });
 }
 
 TEST_F(Program, ACloseRequestSavesThePageBeforeTheFarewellAsQuitDoes) {
-    CopyAllPages();
-    Start();
-    StartColouring();
-    headless::Click(70 + 5, 70 + 5);
-    ASSERT_TRUE(headless::WaitIdle());
-    BYTE colour = PagePixel(5, 5);
-    headless::RequestClose();
-    ASSERT_TRUE(headless::WaitIdle());
-    EXPECT_EQ(headless::WaitExit(0), -1);  // the farewell screen is up
-    std::vector<uint8_t> saved = ReadFile((Dir() / "page05.qpg").string());
-    ASSERT_EQ(saved.size(), 1078u + 303600u);
-    EXPECT_EQ(saved[1078 + 459 * 660 + 5], colour);
-    headless::Type(VK_RETURN, '\r');
-    EXPECT_EQ(headless::WaitExit(), 0);
+    ExpectSavedBeforeTheFarewell([] { headless::RequestClose(); });
 }
 
 }  // namespace

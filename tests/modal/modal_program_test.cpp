@@ -60,6 +60,22 @@ protected:
         EXPECT_EQ(nColor, colour);
         EXPECT_NE(GetActiveWindow(), hwndMain);
     }
+
+    // On the colouring screen with every page, clicks the command button `index`.
+    void ClickCommandOnColouring(int index) {
+        CopyAllPages();
+        Start();
+        StartColouring();
+        const POINT button = Centre(CmdButtons[index]);
+        headless::Click(button.x, button.y);
+        ASSERT_TRUE(headless::WaitIdle());
+    }
+
+    // Escape answers the window in front.
+    static void Escape() {
+        headless::Type(VK_ESCAPE, 27);
+        ASSERT_TRUE(headless::WaitIdle());
+    }
 };
 
 // With the first page missing its box comes up over the intro; the buttons
@@ -117,46 +133,27 @@ TEST_F(Modal, AMessageBoxOverTheColouringScreenKeepsTheMainWindowDead) {
 }
 
 TEST_F(Modal, TheInfoDialogKeepsTheMainWindowDead) {
-    CopyAllPages();
-    Start();
-    StartColouring();
-    const POINT info = Centre(CmdButtons[4]);
-    headless::Click(info.x, info.y);
-    ASSERT_TRUE(headless::WaitIdle());
+    ClickCommandOnColouring(4);
     ExpectMainWindowDead();
-    headless::Type(VK_ESCAPE, 27);
-    ASSERT_TRUE(headless::WaitIdle());
+    Escape();
     EXPECT_EQ(GetActiveWindow(), hwndMain);
 }
 
 TEST_F(Modal, ADialogOverADialogKeepsTheMainWindowDead) {
-    CopyAllPages();
-    Start();
-    StartColouring();
-    const POINT info = Centre(CmdButtons[4]);
-    headless::Click(info.x, info.y);
-    ASSERT_TRUE(headless::WaitIdle());
+    ClickCommandOnColouring(4);
     headless::Click(298 + 104, 256 + 23);  // Printing Options
     ASSERT_TRUE(headless::WaitIdle());
     ExpectMainWindowDead();
-    headless::Type(VK_ESCAPE, 27);
-    ASSERT_TRUE(headless::WaitIdle());
-    headless::Type(VK_ESCAPE, 27);
-    ASSERT_TRUE(headless::WaitIdle());
+    Escape();
+    Escape();
     EXPECT_EQ(GetActiveWindow(), hwndMain);
 }
 
 TEST_F(Modal, ThePrintDialogKeepsTheMainWindowDead) {
-    CopyAllPages();
-    Start();
-    StartColouring();
-    const POINT print = Centre(CmdButtons[2]);
-    headless::Click(print.x, print.y);
-    ASSERT_TRUE(headless::WaitIdle());
+    ClickCommandOnColouring(2);
     Keep("print_dialog");
     ExpectMainWindowDead();
-    headless::Type(VK_ESCAPE, 27);
-    ASSERT_TRUE(headless::WaitIdle());
+    Escape();
     EXPECT_EQ(GetActiveWindow(), hwndMain);
 }
 
