@@ -254,9 +254,11 @@ TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
 TEST_F(Playback, SongWithoutTracksRestartsSilentlyOnEveryCall) {
     const char* song = Song("empty.mid", Header(1, 0, 96));  // the restarts read the name again
     MidiMessages.PlayMidiFile(song);
-    std::this_thread::sleep_for(200ms);
+    // Every restart resets the device and waits 10 ms before the next timer,
+    // whose first call may come a timer's batch later: restarts keep coming.
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (Count(mm::MidiCall::Reset) < 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
     Stop();
-    // Every restart resets the device and waits 10 ms before the next timer.
     EXPECT_GE(Count(mm::MidiCall::Reset), 5);
     EXPECT_TRUE(Sent().empty());
 }

@@ -24,6 +24,23 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kRequest = 1024;
 
+// The first frame louder than `threshold` in `requests` requests to `device`,
+// asked for at the pace of a real device (or at once), or -1.
+int FirstLoud(CaptureHost& device, int requests, int threshold, bool paced) {
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int k = 0; k < requests; k++) {
+        std::vector<int16_t> out = device.Pull(kRequest);
+        for (int f = 0; f < kRequest; f++)
+            if (std::abs(out[2 * f]) > threshold) return k * kRequest + f;
+        if (!paced) continue;
+        next.tv_nsec += long(1e9 * kRequest / kRate);
+        if (next.tv_nsec >= 1000000000) next.tv_nsec -= 1000000000, next.tv_sec++;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    return -1;
+}
+
 class Stream : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,23 +59,6 @@ protected:
         }
         return false;
     }
-    // The first frame louder than `threshold` in `requests` requests, asked
-    // for at the pace of a real device (or at once), or -1.
-    int FirstLoud(int requests, int threshold, bool paced) {
-        timespec next;
-        clock_gettime(CLOCK_MONOTONIC, &next);
-        for (int k = 0; k < requests; k++) {
-            std::vector<int16_t> out = host_->Pull(kRequest);
-            for (int f = 0; f < kRequest; f++)
-                if (std::abs(out[2 * f]) > threshold) return k * kRequest + f;
-            if (!paced) continue;
-            next.tv_nsec += long(1e9 * kRequest / kRate);
-            if (next.tv_nsec >= 1000000000) next.tv_nsec -= 1000000000, next.tv_sec++;
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        }
-        return -1;
-    }
-
     CaptureHost* host_ = new CaptureHost(kRate);  // hosts live as long as the process
     HMIDIOUT hMidiOut = nullptr;
 };
@@ -71,7 +71,7 @@ TEST_F(Stream, RestsInSilenceAndStartsAgainForASound) {
     Bytes click = Wave16(std::vector<int>(2205, 3000));  // 0.1 s
     ASSERT_TRUE(PlaySoundA(click.data(), nullptr, SND_ASYNC | SND_MEMORY));
     EXPECT_EQ(host_->resumes(), 1);
-    EXPECT_EQ(FirstLoud(1, 1000, false), 0);  // at once
+    EXPECT_EQ(FirstLoud(*host_, 1, 1000, false), 0);  // at once
     EXPECT_TRUE(host_->sounding());
     ASSERT_TRUE(PullUntilRest(1));
     EXPECT_EQ(host_->resumes(), 1);
@@ -91,7 +91,7 @@ TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
     // kept before the rest: a constant latency after it, within half a
     // block and the attack.
     const int latency = int(mm::SynthLatency(kRate, kRequest));
-    int onset = FirstLoud(latency / kRequest + 10, 300, true);
+    int onset = FirstLoud(*host_, latency / kRequest + 10, 300, true);
     EXPECT_GE(onset, latency - 64);
     EXPECT_LE(onset, latency + 64 + kRate / 500);
     EXPECT_TRUE(host_->sounding());
@@ -124,10 +124,9 @@ TEST(StreamOpen, TheFirstMidiOpenDoesNotWaitForTheDeviceAndItsMessagesWait) {
     for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(mm::SynthReady());
     EXPECT_TRUE(slow->opened);
-    bool heard = false;
-    for (int k = 0; k < 100 && !heard; k++)
-        for (int16_t v : slow->Pull(kRequest)) heard = heard || std::abs(v) > 300;
-    EXPECT_TRUE(heard);
+    // Within one latency of the device's start, as a device that plays in real time hears it.
+    const int latency = int(mm::SynthLatency(kRate, kRequest));
+    EXPECT_GE(FirstLoud(*slow, latency / kRequest + 10, 300, true), 0);
     midiOutClose(hMidiOut);
 }
 
