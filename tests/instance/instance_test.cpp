@@ -49,7 +49,7 @@ struct Folder {
 // One copy of the game in a process of its own (tests/instance/copy_main.cpp).
 class Copy {
 public:
-    Copy(const fs::path& runtime, const fs::path& dir, uid_t uid = geteuid()) {
+    Copy(const fs::path& runtime, const fs::path& dir, uid_t uid = geteuid(), const fs::path& program = INSTANCE_COPY) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
         std::string log = (dir / ("stderr-" + std::to_string(++started_))).string();
@@ -62,7 +62,7 @@ public:
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             if (chdir(dir.c_str()) != 0) _exit(120);
             if (uid != geteuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(121);
-            execl(INSTANCE_COPY, INSTANCE_COPY, static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(122);
         }
         close(in[0]);
@@ -327,7 +327,11 @@ TEST_F(Copies, AnotherUsersCopiesNeitherSeeNorReachThisUsers) {
     // folder of its own: it runs as a first copy and this one stays as it was.
     bool hadFolder = fs::exists("/tmp/quillon-" + std::to_string(kOtherUser));
     {
-        Copy other(runtime_, dir_.path, kOtherUser);
+        // It runs the program from the shared folder: the build tree may lie in a private one.
+        const fs::path program = dir_.path / "instance_copy";
+        fs::copy_file(INSTANCE_COPY, program);
+        fs::permissions(program, fs::perms(0755));
+        Copy other(runtime_, dir_.path, kOtherUser, program);
         EXPECT_TRUE(other.WaitReady());
         other.Send("close");
         EXPECT_EQ(other.ReadLine(), "ended 0");
