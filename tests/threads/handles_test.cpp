@@ -118,7 +118,9 @@ TEST_F(Handles, PostingAndSendingFromManyThreadsWhileObjectsComeAndGo) {
                     else if (r == MMSYSERR_INVALHANDLE) invalid++;
                     else other++;
                 }
-                std::this_thread::yield();
+                // A pause between calls, so that the table's lock is not
+                // handed round in a convoy that starves the thread making the objects.
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
         });
     }
