@@ -123,6 +123,7 @@ def main():
     rc.comment("Page titles: strip n at y = 10 n")
     title_img, _ = titles.titles_bitmap()
     bitmap8(rc, "Titles", title_img)
+    print(f"titles: the page titles at {titles.page_title_size()} px")
 
     rc.comment("Info, About and Printing Options dialogs")
     text_frame = dialogs.about_text_frame(wood)
