@@ -592,7 +592,7 @@ def sea():
     a.blob([(-40, 400), (120, 380), (300, 395), (480, 372), (700, 390),
             (700, 480), (-40, 480)])
     # seaweed
-    for bx, hgt in ((40, 212), (100, 170)):
+    for bx, hgt in ((40, 222), (100, 170)):
         pts = []
         for i in range(7):
             y = 404 - hgt * i / 6
@@ -622,8 +622,8 @@ def sea():
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
     # octopus: arms hanging under its round head, their ends rolled up
-    for x, heading, length, curl in ((422, -0.75, 104, -2.4), (548, 0.75, 104, 2.4),
-                                     (452, -0.38, 118, -2.3), (518, 0.38, 118, 2.3),
+    for x, heading, length, curl in ((428, -0.6, 100, -2.8), (548, 0.75, 104, 2.4),
+                                     (458, -0.12, 110, -2.3), (518, 0.38, 118, 2.3),
                                      (485, 0.0, 102, 2.2)):
         a.tentacle(x, 236, heading, length, curl)
     a.ellipse(485, 196, 82, 72)
@@ -635,7 +635,7 @@ def sea():
     a.cr.stroke()
     # fish
     a.fish(150, 122, 62)
-    a.fish(246, 262, 54, flip=True)
+    a.fish(262, 262, 54, flip=True)
     a.fish(590, 96, 44, flip=True, stripe=False)
     a.fish(196, 334, 42, stripe=False)
     # bubbles
@@ -710,17 +710,17 @@ def thank_you():
     a.text("Thank you", 330, 176, 116, 3)
     # balloons clear of the letters, their strings tied together above the
     # present and one string down to its bow
-    gather = (330, 336)
+    gather = (330, 326)
     for cx, cy, r in ((118, 252, 40), (215, 244, 36), (452, 260, 34),
                       (548, 256, 40), (330, 248, 34)):
         a.balloon(cx, cy, r, gather)
-    a.line([gather, (330, 364)])
-    a.rect(272, 398, 116, 58, 4)
-    a.rect(262, 378, 136, 26, 4)
-    a.rect(316, 378, 28, 78)
-    a.ellipse(306, 368, 24, 13, 0.4)
-    a.ellipse(354, 368, 24, 13, -0.4)
-    a.dot(330, 372, 9)
+    a.line([gather, (330, 354)])
+    a.rect(272, 388, 116, 68, 4)
+    a.rect(262, 366, 136, 28, 4)
+    a.rect(316, 366, 28, 90)
+    a.ellipse(306, 356, 24, 13, 0.4)
+    a.ellipse(354, 356, 24, 13, -0.4)
+    a.dot(330, 362, 9)
     for cx, cy, r in ((48, 416, 32), (612, 414, 32), (34, 224, 27), (626, 226, 27)):
         a.star(cx, cy, r, rnd.uniform(-0.4, 0.4) - math.pi / 2)
     a.heart(150, 424, 26)
