@@ -663,21 +663,21 @@ def dinosaur():
         a.leaf(578, 246, *tip)
     a.circle(562, 258, 17)
     a.circle(596, 258, 17)
-    # dinosaur: back plates and the far legs behind; tail, body, near legs,
-    # neck and head are one figure with one outline
+    # dinosaur: back plates, tail and the far legs behind; body, near legs
+    # and neck are one figure with one outline; the head in front
     for x in (122, 166, 210, 254):
         edge = 320 - 70 * math.sqrt(1 - ((x - 210) / 105) ** 2)
         a.poly([(x - 27, edge + 12), (x, edge - 42), (x + 27, edge + 12)])
+    a.blob([(130, 345), (70, 368), (12, 390), (18, 364), (70, 330), (120, 296)])
     for x in (170, 250):
         a.rect(x - 20, 360, 42, 84, 14)
     with a.joined():
-        a.blob([(130, 345), (70, 368), (12, 390), (18, 364), (70, 330), (120, 296)])
         a.ellipse(210, 320, 105, 70)
         for x in (140, 282):   # their tops well inside the body
             a.rect(x - 22, 320, 46, 124, 14)
         a.blob([(262, 285), (282, 215), (310, 150), (340, 112), (372, 126),
                 (350, 165), (326, 232), (304, 284), (290, 310)])
-        a.ellipse(372, 112, 50, 32, 0.15)
+    a.ellipse(372, 112, 50, 32, 0.15)
     a.dot(378, 100, 6)
     a.cr.new_sub_path()
     a.cr.arc(388, 110, 18, 0.35, 1.45)
