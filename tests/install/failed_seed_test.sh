@@ -28,8 +28,10 @@ trap finish EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
 
 # Xvfb picks a free display number itself and writes it once it takes
-# connections; the server must then answer a client within 30 s.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+# connections; the server must then answer a client within 30 s. Without
+# -noreset it would start afresh when that client leaves, and refuse the
+# game's connection meanwhile.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3> "$work/display" > /dev/null 2>&1 &
 xvfb=$!
 n=""
 for _ in $(seq 300); do
@@ -85,7 +87,10 @@ win=""
 for _ in $(seq 100); do
   win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
   [ -n "$win" ] && break
-  kill -0 "$pid" 2> /dev/null || fail "the program ended at start"
+  if ! kill -0 "$pid" 2> /dev/null; then
+    reach=$("${as_user[@]}" xdpyinfo 2>&1 | head -n 1)
+    fail "the program ended at start; $DISPLAY answers its user now with: $reach"
+  fi
   sleep 0.1
 done
 [ -n "$win" ] || fail "no visible window of the program"
