@@ -77,7 +77,8 @@ cp -a "$user" "$work/user-before"
 
 text="Quillon cannot use its folder for the pages: $why.
 
-The child can colour the pages as they were shipped, but nothing is saved: the colours of a page are lost when the child turns to another page and when Quillon ends."
+The child can colour the pages as they were shipped, but nothing is saved: the colours of a page are lost "\
+"when the child turns to another page and when Quillon ends."
 "$box_shot" "$text" "$work/expected.png" || fail "no reference picture of the message"
 
 (cd "$work/elsewhere" && exec env XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \

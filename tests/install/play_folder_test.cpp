@@ -122,7 +122,8 @@ TEST_F(PlayFolder, AUserFolderThatCannotBeHadIsToldAndTheShippedCopiesArePlayed)
         std::string why;
     };
     const Case cases[] = {
-        {"a file where the data folder should be", [&] { Write(data, "a file"); }, data.string() + " is a file, not a folder"},
+        {"a file where the data folder should be", [&] { Write(data, "a file"); },
+         data.string() + " is a file, not a folder"},
         {"a link to nowhere", [&] {
              fs::create_directories(data);
              fs::create_symlink(root_ / "nowhere", user_);

@@ -1,7 +1,6 @@
 // Enters the play folder as the program does first thing, and says how on
 // stdout: "keeping", "shipped copies" or "none", then the current folder or
 // why. For the tests that trace what a first start writes.
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@ int main() {
     host::PlayFolder folder = host::EnterPlayFolder(why);
     const char* how = folder == host::PlayFolder::Keeping ? "keeping" :
                       folder == host::PlayFolder::ShippedCopies ? "shipped copies" : "none";
-    std::printf("%s: %s\n", how, folder == host::PlayFolder::Keeping ? std::filesystem::current_path().c_str() : why.c_str());
+    if (folder == host::PlayFolder::Keeping) why = std::filesystem::current_path().string();
+    std::printf("%s: %s\n", how, why.c_str());
     return 0;
 }

@@ -251,9 +251,8 @@ TEST_F(HostileFiles, AReadOnlyFolderIsToldOnceAndLosesNothing) {
     std::vector<uint8_t> old = ReadFile("page05.qpg");
     fs::permissions(".", fs::perms(0555));
     fs::permissions("page05.qpg", fs::perms(0644));
-    EXPECT_EQ(RunInChild([&] { return CheckToldOnceAndNothingLost(old, SaveFailure("the folder of the pages is read-only")); },
-                         true),
-              0);
+    const std::string told = SaveFailure("the folder of the pages is read-only");
+    EXPECT_EQ(RunInChild([&] { return CheckToldOnceAndNothingLost(old, told); }, true), 0);
     fs::permissions(".", fs::perms(0700));
 }
 

@@ -54,8 +54,9 @@ int nColor = 29;
 LPSTR ResString(UINT id, int nSlot) {
     static char aszSlots[2][512];
     stubs::stringsLoaded.push_back(id);
-    if (LoadStringA(GetModuleHandleA(nullptr), id, aszSlots[nSlot], sizeof aszSlots[nSlot]) <= 0) aszSlots[nSlot][0] = 0;
-    return aszSlots[nSlot];
+    LPSTR lpsz = aszSlots[nSlot];
+    if (LoadStringA(GetModuleHandleA(nullptr), id, lpsz, sizeof aszSlots[nSlot]) <= 0) lpsz[0] = 0;
+    return lpsz;
 }
 
 void AssertBox(const char* lpszExpr, const char*, unsigned) { stubs::assertions.push_back(lpszExpr); }
