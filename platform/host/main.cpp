@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/play_folder.h"
+#include "kernel/files.h"
 #include "kernel/shared_data.h"
 #include "user/session.h"
 
@@ -30,9 +31,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string folderWhy;
-    if (!host::EnterPlayFolder(folderWhy)) {
-        std::string text = "Quillon cannot keep the pages in its folder: " + folderWhy +
-                           ".\n\nThe child can colour, but the pages will not be kept.";
+    host::PlayFolder folder = host::EnterPlayFolder(folderWhy);
+    if (folder != host::PlayFolder::Keeping) {
+        // The shipped copies, or a folder that is not the program's: nothing is written.
+        plat::WriteProtectFiles();
+        std::string text = "Quillon cannot use its folder for the pages: " + folderWhy + ".";
+        if (folder == host::PlayFolder::ShippedCopies)
+            text += "\n\nThe child can colour the pages as they were shipped, but nothing is saved: the colours of "
+                    "a page are lost when the child turns to another page and when Quillon ends.";
         MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
     user::EndSessionOnSignals();

@@ -88,14 +88,15 @@ TEST_F(PrinterDc, AMissingFolderFails) {
     EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
 }
 
-TEST_F(PrinterDc, AFullDiskFailsAndLeavesNoHalfFile) {
+// A limit on file sizes is told as such, not as a full disk.
+TEST_F(PrinterDc, AFileSizeLimitFailsAndLeavesNoHalfFile) {
     fs::path pdf = dir_.Path() / "page.pdf";
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{512, 512};  // this process may write files of 512 bytes at most
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
     Open(pdf.string());
-    EXPECT_EQ(SP_OUTOFDISK, EndDoc(dc_));
-    EXPECT_EQ(DWORD(ERROR_DISK_FULL), GetLastError());
+    EXPECT_EQ(SP_ERROR, EndDoc(dc_));
+    EXPECT_EQ(DWORD(ERROR_FILE_TOO_LARGE), GetLastError());
     EXPECT_FALSE(fs::exists(pdf));
 }
 
