@@ -25,7 +25,7 @@ if [ "${1:-}" = --test ]; then
     python3-pil python3-cairo python3-mido fluidsynth
     desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     libgdk-pixbuf2.0-bin lintian
-    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64
   )
 fi
 
