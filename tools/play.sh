@@ -35,7 +35,7 @@ ninja -C "$build" quillon | { grep -vE '^ninja: (Entering directory|no work to d
 
 if [ -n "$install" ]; then
   cmake --install "$build" --prefix "$HOME/.local" > "$build/install.log"
-  echo "Quillon is installed in $HOME/.local: it is in the desktop menu (Education, Games),"
+  echo "Quillon is installed in $HOME/.local: it is in the desktop menu (Games),"
   echo "and $HOME/.local/bin/quillon starts it."
   exit 0
 fi

@@ -100,7 +100,7 @@ else
 fi
 
 if [ -x "$here/tests/fuzz/run.sh" ]; then
-  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play fuzz_page_load fuzz_print_option" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
+  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play fuzz_page_load fuzz_page_image fuzz_print_option" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
     echo "== fuzzing, ${fuzz_seconds}s per target"
     if QUILLON_FUZZ_BUILD="$here/build-fuzz" bash "$here/tests/fuzz/run.sh" "$fuzz_seconds"; then
       passed=$((passed + 1)); summary+=("fuzz: clean")
