@@ -35,6 +35,11 @@ ninja -C "$build" quillon | { grep -vE '^ninja: (Entering directory|no work to d
 
 if [ -n "$install" ]; then
   cmake --install "$build" --prefix "$HOME/.local" > "$build/install.log"
+  # So that the desktop knows the pages' file type (the Debian package's
+  # install does this for the whole system).
+  if command -v update-mime-database > /dev/null; then
+    update-mime-database "$HOME/.local/share/mime" >> "$build/install.log" 2>&1 || true
+  fi
   echo "Quillon is installed in $HOME/.local: it is in the desktop menu (Games),"
   echo "and $HOME/.local/bin/quillon starts it."
   exit 0

@@ -2,7 +2,9 @@
 # Installs what is missing, builds Quillon and runs every test: the plain
 # build, the Release build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the music and thread tests under ThreadSanitizer, and the
-# fuzzers for a short while.
+# fuzzers for a short while. The Release suite also makes the Debian source
+# and binary packages and runs lintian on them; the plain and Release suites
+# try the Windows program and its installer under Wine.
 # Starts a private X server for the tests that need a real window.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -101,6 +101,10 @@ for file in "$page" "$work/coloured.qpg"; do
   differ=$(compare -metric AE "$work/full.png" "$work/expected.png" null: 2>&1)
   [ "$differ" = 0 ] || fail "the picture of $name differs from the page in $differ pixels"
 done
+# An image viewer's way: GDK-Pixbuf picks the loader by the file's content.
+XDG_DATA_DIRS=$data_dirs GDK_PIXBUF_MODULE_FILE=$work/loaders.cache \
+  gdk-pixbuf-csource --raw "$work/page-without-suffix" > /dev/null 2> "$work/thumbnail.log" ||
+  { cat "$work/thumbnail.log"; fail "GDK-Pixbuf cannot open a page"; }
 # A page cut short makes no picture.
 head -c 20000 "$page" > "$work/short.qpg"
 thumbnail 128 "$work/short.qpg" "$work/short.png" && fail "a page cut short was shown"
