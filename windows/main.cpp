@@ -139,7 +139,7 @@ bool EnterPlayFolder(std::wstring& why) {
     const std::vector<std::wstring> names = ShippedNames(shipped);
     const std::wstring here = CurrentFolder();
     const std::wstring user = UserFolder();
-    if (!SameFolder(here, shipped) && !(IsFolder(user) && SameFolder(here, user)) && HoldsAny(here, names))
+    if (!SameFolder(here, shipped) && !SameFolder(here, user) && HoldsAny(here, names))
         return true;
 
     if (user.empty()) {
