@@ -45,11 +45,13 @@ set_target_properties(pixbufloader-quillon PROPERTIES CXX_VISIBILITY_PRESET hidd
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 # It runs inside other programs, which a sanitizer's runtime cannot join:
 # a sanitizer build makes it as any other (its reader is fuzzed instead).
-foreach(property COMPILE_OPTIONS LINK_OPTIONS)
-  get_target_property(options pixbufloader-quillon ${property})
-  list(FILTER options EXCLUDE REGEX "sanitize")
-  set_target_properties(pixbufloader-quillon PROPERTIES ${property} "${options}")
-endforeach()
+if(QUILLON_SANITIZE)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options pixbufloader-quillon ${property})
+    list(FILTER options EXCLUDE REGEX "sanitize")
+    set_target_properties(pixbufloader-quillon PROPERTIES ${property} "${options}")
+  endforeach()
+endif()
 
 # What an install takes from the build; the package builds only this.
 add_custom_target(quillon_installed DEPENDS quillon pixbufloader-quillon)
