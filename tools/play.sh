@@ -29,9 +29,10 @@ bash "$here/tools/deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
+# What is installed (the program and the image loader for pages) is built.
 # ninja's own chatter ("Entering directory", the glob check, "no work to do")
 # is dropped, so that only real build steps show.
-ninja -C "$build" quillon | { grep -vE '^ninja: (Entering directory|no work to do)|Re-checking globbed directories' || true; }
+ninja -C "$build" quillon_installed | { grep -vE '^ninja: (Entering directory|no work to do)|Re-checking globbed directories' || true; }
 
 if [ -n "$install" ]; then
   cmake --install "$build" --prefix "$HOME/.local" > "$build/install.log"
