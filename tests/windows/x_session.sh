@@ -15,13 +15,14 @@ start_xvfb() {
   export DISPLAY=":$(cat "$work/display")"
 }
 
-# A fresh Wine prefix in $work/prefix without the prompts for Mono and Gecko.
+# A fresh Wine prefix in $work/prefix without the prompts for Mono and Gecko,
+# and without Wine's copies of Start-menu shortcuts in the desktop's menu.
 # A borderless full-screen window must not be moved or decorated by a window
 # manager, so Wine manages no windows. While DirectDraw holds the display
 # exclusively, Wine's OpenGL renderer (on Xvfb's software OpenGL) leaves the
 # main window's child windows undrawn; its GDI renderer draws them.
 start_wine_prefix() {
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   wineboot -i > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot failed"; }
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f > /dev/null 2>&1 ||
     fail "wine reg add failed"
@@ -70,4 +71,23 @@ wait_exit() {
   wait "$pid" || code=$?
   pid=""
   return "$code"
+}
+
+# The first page after clicks on OK, the red swatch (34, 259) and the left
+# cloud (220, 125), once saved: 8 bits per pixel, bottom-up rows of 660
+# after 1,078 bytes of headers and colours. The cloud's inside at page
+# (150, 55) holds colour 32 (group 1, swatch 3), and so does the rest of that
+# region, while paper (225) stays around it.
+page_byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+page_pixel() { page_byte "$1" $((1078 + (459 - $3) * 660 + $2)); }
+page_count() { od -An -tu1 -v -j 1078 "$1" | tr -s ' ' '\n' | grep -c "^$2\$"; }
+check_filled_cloud() {
+  local page=$1 name filled paper
+  name=$(basename "$page")
+  [ "$(page_byte "$page" 28)" = 8 ] || fail "$name was not saved as a coloured page"
+  [ "$(page_pixel "$page" 150 55)" = 32 ] || fail "$name holds colour $(page_pixel "$page" 150 55) at the filled point, not 32"
+  filled=$(page_count "$page" 32) paper=$(page_count "$page" 225)
+  [ "$filled" -gt 100 ] || fail "$name holds only $filled pixels of colour 32"
+  [ "$paper" -gt 10000 ] || fail "$name holds only $paper pixels of paper: the fill went past its region"
+  echo "$filled pixels filled in $name"
 }
