@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/play_folder.h"
 #include "kernel/shared_data.h"
+#include "kernel/user_folder.h"
 #include "user/session.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    plat::ShareDataSection();
+    plat::SetRuntimeFolder();  // before SDL looks for it
     std::string why;
     if (!host::Start(why)) {
         std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
                            ".\n\nThe child can colour, but the pages will not be kept.";
         MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
+    // The copies of one pages folder share their data: the folder is the current one now.
+    plat::ShareDataSection();
     user::EndSessionOnSignals();
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }
