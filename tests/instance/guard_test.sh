@@ -12,13 +12,14 @@ set -u
 quillon=$(realpath "$1") resources=$(realpath "$2")
 [ "$(id -u)" = 0 ] || { echo "needs root to act as other users; skipped"; exit 77; }
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 chmod 755 "$work"
-xvfb="" first="" cover="" account="" runtime_made=""
+xvfb_pid="" first="" cover="" account="" runtime_made=""
 homeUid=$((300000 + $$)) runUid=$((400000 + $$)) squatter=65534
 name="qguard$$"
 cleanup() {
-  for p in $cover $first $xvfb; do kill "$p" 2> /dev/null && wait "$p" 2> /dev/null; done
+  for p in $cover $first $xvfb_pid; do kill "$p" 2> /dev/null && wait "$p" 2> /dev/null; done
   [ -n "$account" ] && userdel "$name" > /dev/null 2>&1
   rm -rf "/run/user/$runUid" "/tmp/quillon-$homeUid" "/tmp/quillon-runtime-$homeUid" \
     "/tmp/quillon-$runUid" "/tmp/quillon-runtime-$runUid"
@@ -26,25 +27,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# An X server of the test's own (other windows would change the stacking order).
+source "$here/../windows/x_session.sh"
 fail() {
   echo "FAIL: $*"
   for log in "$work"/*.log; do [ -f "$log" ] && { echo "-- $log"; cat "$log"; }; done
   exit 1
 }
-
-# An X server of the test's own (other windows would change the stacking order).
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-xvfb=$!
-n=""
-for _ in $(seq 300); do
-  n=$(head -n 1 "$work/display" 2> /dev/null)
-  [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
-  kill -0 "$xvfb" 2> /dev/null || fail "Xvfb ended"
-  n=""
-  sleep 0.1
-done
-[ -n "$n" ] || fail "no X server answered within 30 s"
-export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+start_xvfb
+export SDL_AUDIODRIVER=dummy
 
 # The program from a folder every user may read: the build tree may be private.
 mkdir -m 755 "$work/bin"
@@ -85,9 +76,9 @@ as() {
 
 top() { xwininfo -root -children | awk '/^ +0x/ {print $1; exit}'; }  # listed from the top down
 
-# one_copy CASE UID FIRST-RUNTIME SECOND-RUNTIME
+# one_copy CASE UID FIRST-RUNTIME SECOND-RUNTIME GUARD-FOLDER
 one_copy() {
-  local case=$1 uid=$2
+  local case=$1 uid=$2 guard=$5
   local pages="$work/pages-$case"
   mkdir "$pages"
   cp "$resources"/pages/*.qpg "$pages/"
@@ -104,6 +95,7 @@ one_copy() {
   done
   [ -n "$win" ] || fail "$case: no window of the first copy"
   win=$(printf '%#x' "$win")
+  ls "$guard" 2> /dev/null | grep -q -- -mutex- || fail "$case: the first copy's guard is not in $guard"
   xlogo -geometry 800x600+0+0 > /dev/null 2>&1 &
   cover=$!
   for _ in $(seq 100); do [ -n "$(top)" ] && [ "$(top)" != "$win" ] && break; sleep 0.1; done
@@ -132,12 +124,13 @@ one_copy() {
 
 mkdir -m 700 "$work/runtime-home"
 chown "$homeUid" "$work/runtime-home"
-one_copy home-unset "$homeUid" - -
-one_copy home-set-then-unset "$homeUid" "$work/runtime-home" -
-one_copy home-unset-then-set "$homeUid" - "$work/runtime-home"
-one_copy run-unset "$runUid" - -
-one_copy run-set-then-unset "$runUid" "/run/user/$runUid" -
-one_copy run-unset-then-set "$runUid" - "/run/user/$runUid"
+home=$work/home/.local/share/quillon/.running run=/run/user/$runUid/quillon
+one_copy home-unset "$homeUid" - - "$home"
+one_copy home-set-then-unset "$homeUid" "$work/runtime-home" - "$home"
+one_copy home-unset-then-set "$homeUid" - "$work/runtime-home" "$home"
+one_copy run-unset "$runUid" - - "$run"
+one_copy run-set-then-unset "$runUid" "/run/user/$runUid" - "$run"
+one_copy run-unset-then-set "$runUid" - "/run/user/$runUid" "$run"
 # The guard kept to the user's own folders: nothing went to /tmp.
 for uid in $homeUid $runUid; do
   for dir in "/tmp/quillon-$uid" "/tmp/quillon-runtime-$uid"; do

@@ -186,6 +186,19 @@ protected:
         return plat::UserFolder() + "/" + plat::PagesKey() + "-window-" + std::to_string(pid);
     }
 
+    // The names of the guard's files for the copies that play in pages.
+    std::vector<std::string> FilesOf(const fs::path& pages) const {
+        fs::current_path(pages);
+        std::string prefix = plat::PagesKey() + "-";
+        fs::current_path(dir_.path);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(plat::UserFolder())) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0) names.push_back(name.substr(prefix.size()));
+        }
+        return names;
+    }
+
     Folder dir_;
     fs::path runtime_;
     fs::path previous_;
@@ -221,9 +234,11 @@ TEST_F(Copies, ANewStartRunsAsTheFirstOnceTheFirstHasEndedHoweverItEnded) {
     {
         Copy first(dir_.path);
         ASSERT_TRUE(first.WaitReady());
+        EXPECT_EQ(FilesOf(dir_.path).size(), 3u);  // the name's lock, the shared data, the channel
         first.Send("close");
         EXPECT_EQ(first.ReadLine(), "ended 0");
         EXPECT_TRUE(EndedWithZero(first.WaitEnd()));
+        EXPECT_EQ(FilesOf(dir_.path), std::vector<std::string>{}) << "an orderly end leaves nothing behind";
     }
     HWND killedWindow;
     {
@@ -415,6 +430,23 @@ TEST_F(Copies, SilentConnectionsDoNotKeepASecondStartFromTheFirst) {
         close(fd);
     }
     EXPECT_NE(first.Errors().find("refused a window request: no request in time"), std::string::npos);
+}
+
+// A copy that was killed leaves its files; the next start of any pages
+// folder removes its channel and its shared data (its empty lock file is
+// taken up by the next start in its own folder).
+TEST_F(Copies, TheNextStartRemovesWhatAKilledCopyLeft) {
+    Folder elsewhere;
+    {
+        Copy killed(elsewhere.path);
+        ASSERT_TRUE(killed.WaitReady());
+        killed.Kill(SIGKILL);
+        ASSERT_NE(killed.WaitEnd(), -1);
+    }
+    EXPECT_EQ(FilesOf(elsewhere.path).size(), 3u);
+    Copy next(dir_.path);
+    ASSERT_TRUE(next.WaitReady());
+    for (const std::string& name : FilesOf(elsewhere.path)) EXPECT_EQ(name.rfind("mutex-", 0), 0u) << name;
 }
 
 }  // namespace
