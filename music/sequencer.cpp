@@ -10,11 +10,11 @@
 // the song anyway).
 //
 // A song is read from disk again no sooner than a second after its last
-// reading: one that ends as soon as it has begun (no tracks, or no time
-// between its first event and its last) would otherwise be read again on
-// every timer period for as long as the game runs. It stays silent, as it
-// would anyway, and the restart waits on the timer's thread until the
-// second is up or a stop comes.
+// reading, which only a song shorter than a second ever waits for: one that
+// ends as soon as it has begun (no tracks, or a tempo so fast that it is
+// over within a period or two) would otherwise be read again on every timer
+// period for as long as the game runs. It stays as silent as it was; the
+// restart waits on the timer's thread until the second is up or a stop comes.
 #include "music/music.h"
 
 #include <atomic>

@@ -81,13 +81,14 @@ std::string UserFolder() {
 }
 
 void SetRuntimeFolder() {
-    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    if (set && *set) return;
     std::string folder = SessionFolder();
     if (folder.empty()) {
         std::string own = UserFolder();
         if (!own.empty()) folder = OwnFoldersBelow(own, {"runtime"}, 0);
     }
-    if (!folder.empty()) setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
+    if (!folder.empty()) setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 std::string PagesKey() {
