@@ -126,6 +126,8 @@ mkdir -m 700 "$work/runtime-home"
 chown "$homeUid" "$work/runtime-home"
 home=$work/home/.local/share/quillon/.running run=/run/user/$runUid/quillon
 one_copy home-unset "$homeUid" - - "$home"
+# SDL, told of no runtime folder and finding no /run/user/<uid>, was given a private one of the user's.
+[ -d "$home/runtime" ] || fail "no runtime folder in $home"
 one_copy home-set-then-unset "$homeUid" "$work/runtime-home" - "$home"
 one_copy home-unset-then-set "$homeUid" - "$work/runtime-home" "$home"
 one_copy run-unset "$runUid" - - "$run"
