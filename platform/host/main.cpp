@@ -12,6 +12,7 @@
 #include "host/play_folder.h"
 #include "kernel/files.h"
 #include "kernel/shared_data.h"
+#include "kernel/user_folder.h"
 #include "user/session.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    plat::ShareDataSection();
+    plat::SetRuntimeFolder();  // before SDL looks for it
     std::string why;
     if (!host::Start(why)) {
         std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
                     "a page are lost when the child turns to another page and when Quillon ends.";
         MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION);
     }
+    // The copies of one pages folder share their data: the folder is the current one now.
+    plat::ShareDataSection();
     user::EndSessionOnSignals();
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }

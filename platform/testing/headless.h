@@ -14,7 +14,8 @@ namespace headless {
 // Installs the headless host and runs WinMain on a thread of its own (the
 // program's user-interface thread), in the current directory. Alone, the
 // program sees no other copies (test programs run side by side); Together,
-// it meets the copies of this user that run, as the real program does.
+// it meets the copies of this user that run in the same folder, as the real
+// program does.
 enum class Copies { Alone, Together };
 void StartProgram(Copies copies = Copies::Alone);
 
