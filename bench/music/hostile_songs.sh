@@ -15,7 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$source/tests/windows/x_session.sh"
+source "$source/tests/x_session.sh"
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 ticks=$(getconf CLK_TCK)

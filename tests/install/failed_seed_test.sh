@@ -16,33 +16,18 @@ command -v Xvfb > /dev/null || { echo "no Xvfb; skipped"; exit 77; }
 
 work=$(mktemp -d)
 chmod 755 "$work"
-pid=""
-xvfb=""
+pid="" xvfb_pid=""
 finish() {
   [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   chmod -R u+w "$work" 2> /dev/null
   rm -rf "$work"
 }
 trap finish EXIT
+source "$(dirname "$0")/../x_session.sh"
 fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
 
-# Xvfb picks a free display number itself and writes it once it takes
-# connections; the server must then answer a client within 30 s. Without
-# -noreset it would start afresh when that client leaves, and refuse the
-# game's connection meanwhile.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3> "$work/display" > /dev/null 2>&1 &
-xvfb=$!
-n=""
-for _ in $(seq 300); do
-  n=$(head -n 1 "$work/display" 2> /dev/null)
-  [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
-  kill -0 "$xvfb" 2> /dev/null || fail "Xvfb ended"
-  n=""
-  sleep 0.1
-done
-[ -n "$n" ] || fail "no X server answered within 30 s"
-export DISPLAY=":$n"
+start_xvfb
 
 # An install of its own, whose shipped copies belong to the user who plays,
 # as after an install into ~/.local.

@@ -7,15 +7,17 @@
 # showing the intro screen.
 set -u
 build=$1 src=$2
-[ -n "${DISPLAY:-}" ] || { echo "no X display; skipped"; exit 77; }
+command -v Xvfb > /dev/null || { echo "no Xvfb; skipped"; exit 77; }
 
 work=$(mktemp -d)
-pid=""
+pid="" xvfb_pid=""
 finish() {
   [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   rm -rf "$work"
 }
 trap finish EXIT
+source "$(dirname "$0")/../x_session.sh"
 fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
 
 prefix=$work/prefix
@@ -121,6 +123,7 @@ cmake --install "$build" --prefix "$home_prefix" > /dev/null 2>&1 || fail "cmake
 [ "$(cat "$home_prefix/share/quillon/page05.qpg")" = "coloured by a child" ] || fail "installing again wrote over a page"
 echo "installing again keeps the pages"
 
+start_xvfb
 mkdir "$work/elsewhere"
 cd "$work/elsewhere" || fail "cd"
 XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=dummy "$prefix/bin/quillon" > "$work/out.log" 2>&1 &

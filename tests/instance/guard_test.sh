@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # An X server of the test's own (other windows would change the stacking order).
-source "$here/../windows/x_session.sh"
+source "$here/../x_session.sh"
 fail() {
   echo "FAIL: $*"
   for log in "$work"/*.log; do [ -f "$log" ] && { echo "-- $log"; cat "$log"; }; done

@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$here/../windows/x_session.sh"
+source "$here/../x_session.sh"
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 

@@ -16,7 +16,7 @@ done
 
 work=$(mktemp -d)
 xvfb_pid="" pid=""
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../x_session.sh"
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2> /dev/null
   [ -d "$work/prefix" ] && wineserver -k 2> /dev/null

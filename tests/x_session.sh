@@ -1,18 +1,30 @@
-# Driving the program on a private X server from outside, for the Wine test
-# and tools/compare_windows_screens.sh. Sourced; the caller sets $work (a
-# temporary folder it removes) and, once the program runs, $pid.
+# Driving the program on a private X server from outside, for the tests that
+# run the real program and tools/compare_windows_screens.sh. Sourced; the
+# caller sets $work (a temporary folder it removes) and, once the program
+# runs, $pid.
 
 fail() { echo "FAIL: $*"; [ -f "$work/program.log" ] && grep -v '^ALSA lib' "$work/program.log"; exit 1; }
 
-# A private X server on a free display number: sets DISPLAY and xvfb_pid.
+# A private X server on a free display number, answering: sets DISPLAY and
+# xvfb_pid. Each test has its own, so no other test's window covers the
+# program or takes its input. Xvfb writes its number once it takes
+# connections; without -noreset it would start afresh whenever its last
+# client leaves (our own check, say) and refuse connections meanwhile.
 start_xvfb() {
   exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset > /dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$work/display")"
+  local n=""
+  for _ in $(seq 300); do
+    n=$(head -n 1 "$work/display" 2> /dev/null)
+    [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
+    kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb ended"
+    n=""
+    sleep 0.1
+  done
+  [ -n "$n" ] || fail "no X server answered within 30 s"
+  export DISPLAY=":$n"
 }
 
 # A fresh Wine prefix in $work/prefix without the prompts for Mono and Gecko,
