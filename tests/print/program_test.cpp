@@ -112,6 +112,15 @@ protected:
         ASSERT_TRUE(headless::WaitIdle());
     }
     static BYTE PagePixel(int x, int y) { return lpDib[size_t(PAGE_HEIGHT - 1 - y) * PAGE_WIDTH + x]; }
+
+    // The first page's file holds its colours, not the shipped blank page.
+    void ExpectPageSaved() const {
+        std::ifstream saved(Dir() / "page05.qpg", std::ios::binary);
+        std::ifstream shipped(fs::path(QUILLON_SOURCE_DIR) / "resources/pages/page05.qpg", std::ios::binary);
+        bool kept = std::string(std::istreambuf_iterator<char>(shipped), {}) !=
+                    std::string(std::istreambuf_iterator<char>(saved), {});
+        EXPECT_TRUE(kept) << "the coloured page was not saved";
+    }
     static bool DialogShown() { return headless::Pixel(640, 300) == kPanel; }
 
     void OpenDialog() {
@@ -268,9 +277,10 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
     EXPECT_EQ(0, Close());
 }
 
-// A close request while the job is being made and sent waits for the print
-// to end: the farewell screen comes only then, and the page is saved.
-TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
+// A close request during the print ends it: the document being made is
+// given up (the farewell screen waits only for that), nothing reaches the
+// queue, and the page is saved on the way out.
+TEST_F(PrintProgram, ACloseDuringThePrintEndsIt) {
     jobHeld = false;
     jobReleased = false;
     gdi::SetDeliveryHook(HoldJob);
@@ -281,24 +291,17 @@ TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
     for (int i = 0; i < 400 && !jobHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(jobHeld);
     headless::RequestClose();
-    headless::Type(VK_RETURN, '\r');  // would end a farewell screen shown now
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abort procedure pumps meanwhile
-    EXPECT_EQ(hwndMain, GetActiveWindow()) << FrontWindow();
-    EXPECT_NE(nullptr, std::atomic_ref<LPBYTE>(lpDib).load());
+    EXPECT_NE(nullptr, std::atomic_ref<LPBYTE>(lpDib).load());     // the page outlives the print
     jobReleased = true;
     ASSERT_TRUE(headless::WaitIdle());
-    for (int i = 0; i < 200 && (Jobs(queue_) > 0 || !fs::exists(Output())); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(fs::exists(Output()));
-    EXPECT_EQ(0, Jobs(queue_));
     gdi::SetDeliveryHook(nullptr);
-    // The farewell screen is up now; Enter ends the game.
-    EXPECT_EQ(-1, headless::WaitExit(0));
-    EXPECT_NE(hwndMain, GetActiveWindow());
+    EXPECT_NE(hwndMain, GetActiveWindow()) << "the farewell screen is up";
+    ExpectPageSaved();
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(0, Jobs(queue_, CUPS_WHICHJOBS_ALL));
     headless::Type(VK_RETURN, '\r');
     EXPECT_EQ(0, headless::WaitExit());
-    std::ifstream saved(Dir() / "page05.qpg", std::ios::binary), shipped(fs::path(QUILLON_SOURCE_DIR) / "resources/pages/page05.qpg", std::ios::binary);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(shipped), {}), std::string(std::istreambuf_iterator<char>(saved), {}));
 }
 
 // The keyboard walks the dialog: the arrows choose among the destinations,
@@ -584,6 +587,19 @@ TEST_F(HungJob, IsToldAsAFailedPrintWithinItsBound) {
     EXPECT_EQ(0, Jobs(queue_, CUPS_WHICHJOBS_ALL));
     EXPECT_FALSE(fs::exists(Output()));
     EXPECT_EQ(0, Close());
+}
+
+TEST_F(HungJob, ACloseRequestShowsTheFarewellAtOnceWithThePageSaved) {
+    SendJobToHungServer();
+    std::this_thread::sleep_for(300ms);  // the job is sent meanwhile
+    Clock::time_point asked = Clock::now();
+    headless::RequestClose();
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_LT(Clock::now() - asked, gdi::kServerBound) << "the close waited for the server";
+    EXPECT_NE(hwndMain, GetActiveWindow()) << "the farewell screen is up";
+    ExpectPageSaved();
+    headless::Type(VK_RETURN, '\r');
+    EXPECT_EQ(0, headless::WaitExit());
 }
 
 }  // namespace
