@@ -33,6 +33,7 @@ struct Cups {
     decltype(&httpClose) close;
     decltype(&httpSetTimeout) setTimeout;
     decltype(&cupsServer) server;
+    decltype(&cupsSetServer) setServer;
     decltype(&ippPort) port;
     decltype(&cupsEncryption) encryption;
     decltype(&cupsGetDests2) getDests;
@@ -61,7 +62,8 @@ const Cups* LoadCups() {
         loaded = lib && Bind(lib, "cupsLastError", cups.lastError) && Bind(lib, "cupsGetOption", cups.getOption) &&
                  Bind(lib, "httpConnect2", cups.connect) && Bind(lib, "httpClose", cups.close) &&
                  Bind(lib, "httpSetTimeout", cups.setTimeout) &&
-                 Bind(lib, "cupsServer", cups.server) && Bind(lib, "ippPort", cups.port) &&
+                 Bind(lib, "cupsServer", cups.server) &&
+                 Bind(lib, "cupsSetServer", cups.setServer) && Bind(lib, "ippPort", cups.port) &&
                  Bind(lib, "cupsEncryption", cups.encryption) && Bind(lib, "cupsGetDests2", cups.getDests) &&
                  Bind(lib, "cupsGetNamedDest", cups.getNamedDest) && Bind(lib, "cupsFreeDests", cups.freeDests) &&
                  Bind(lib, "cupsCopyDestInfo", cups.copyDestInfo) &&
@@ -100,15 +102,35 @@ DWORD CupsError(const Cups& cups, const ServerBound& bound) {
 int GoOn(http_t*, void* bound) { return static_cast<const ServerBound*>(bound)->Over() ? 0 : 1; }
 
 // A connection of its own to the scheduler, whose every wait keeps to
-// `bound` (which must outlive it); null if none is made within it.
-http_t* Connect(const Cups& cups, const ServerBound& bound) {
-    if (bound.Over()) return nullptr;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(bound.deadline - std::chrono::steady_clock::now());
-    int ms = static_cast<int>(std::clamp<long long>(left.count(), 1, kConnectMs));
-    http_t* http = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, ms, nullptr);
-    if (http) cups.setTimeout(http, kWaitSlice, GoOn, const_cast<ServerBound*>(&bound));
-    return http;
-}
+// `bound` (which must outlive it). While it is open, libcups has no server
+// to fall back on for this thread: when a request fails it may ask again on
+// a default connection of its own, with no bound (cupsGetNamedDest looks for
+// the destination once more), and that must fail at once instead.
+class Conversation {
+public:
+    Conversation(const Cups& cups, const ServerBound& bound) : cups_(cups) {
+        if (bound.Over()) return;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(bound.deadline - std::chrono::steady_clock::now());
+        int ms = static_cast<int>(std::clamp<long long>(left.count(), 1, kConnectMs));
+        http_ = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, ms, nullptr);
+        if (!http_) return;
+        cups.setTimeout(http_, kWaitSlice, GoOn, const_cast<ServerBound*>(&bound));
+        cups.setServer("/nonexistent/cups.sock");
+    }
+    ~Conversation() {
+        if (!http_) return;
+        cups_.close(http_);
+        cups_.setServer(nullptr);  // the thread's own server again
+    }
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    http_t* Http() const { return http_; }
+
+private:
+    const Cups& cups_;
+    http_t* http_ = nullptr;
+};
 
 // A stopped queue, or one that refuses jobs, would keep the page where
 // nobody sees it: that is a failure to print, said as such.
@@ -123,7 +145,8 @@ DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std
     const Cups* loaded = LoadCups();
     if (!loaded) return ERROR_SERVICE_NOT_ACTIVE;
     const Cups& cups = *loaded;
-    http_t* http = Connect(cups, bound);
+    Conversation conversation(cups, bound);
+    http_t* http = conversation.Http();
     if (!http) return bound.Over() ? BoundError(bound) : ERROR_SERVICE_NOT_ACTIVE;
     cups_dest_t* dest = cups.getNamedDest(http, target.queue.c_str(), target.instance.empty() ? nullptr
                                                                                              : target.instance.c_str());
@@ -155,7 +178,6 @@ DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std
     }
     if (info) cups.freeDestInfo(info);
     if (dest) cups.freeDests(1, dest);
-    cups.close(http);
     return error;
 }
 
@@ -193,11 +215,13 @@ std::vector<PrintQueue> ListPrintQueues(const ServerBound& bound) {
     std::vector<PrintQueue> queues;
     const Cups* cups = LoadCups();
     if (!cups) return queues;
-    http_t* http = Connect(*cups, bound);
-    if (!http) return queues;
     cups_dest_t* dests = nullptr;
-    int count = cups->getDests(http, &dests);
-    cups->close(http);
+    int count = 0;
+    {
+        Conversation conversation(*cups, bound);
+        if (!conversation.Http()) return queues;
+        count = cups->getDests(conversation.Http(), &dests);
+    }
     for (int i = 0; i < count; ++i) {
         const cups_dest_t& d = dests[i];
         PrintQueue q;
@@ -216,7 +240,8 @@ std::vector<PrintQueue> ListPrintQueues(const ServerBound& bound) {
 bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet, const ServerBound& bound) {
     const Cups* cups = LoadCups();
     if (!cups) return false;
-    http_t* http = Connect(*cups, bound);
+    Conversation conversation(*cups, bound);
+    http_t* http = conversation.Http();
     if (!http) return false;
     cups_dest_t* dest =
         cups->getNamedDest(http, queue.name.c_str(), queue.instance.empty() ? nullptr : queue.instance.c_str());
@@ -239,7 +264,6 @@ bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet, const ServerBound
     }
     if (info) cups->freeDestInfo(info);
     if (dest) cups->freeDests(1, dest);
-    cups->close(http);
     return ok && !bound.Over();
 }
 
