@@ -467,6 +467,10 @@ bool WaitUntil(Condition done, Clock::duration limit) {
 // a few looks at the answer, on a busy machine.
 constexpr Clock::duration kGivingUp = 3s;
 
+// What a grown-up takes for "at once": well below the server's bound, and
+// many times what the program takes.
+constexpr Clock::duration kAtOnce = 1s;
+
 int Ms(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
 // The program against a server of the test's own, which the test makes hang.
@@ -496,7 +500,7 @@ TEST_F(HungServer, ThePrintDialogOpensAtOnceAndSavesAsPdf) {
     ASSERT_TRUE(WaitUntil(DialogShown, gdi::kServerBound + kGivingUp));
     Clock::duration shown = Clock::now() - pressed;
     std::printf("the dialog was on the screen after %d ms\n", Ms(shown));
-    EXPECT_LT(shown, gdi::kServerBound) << "the dialog waited for the server";
+    EXPECT_LT(shown, kAtOnce) << "the dialog waited for the server";
     EXPECT_GT(gdi::errandsAwaited.load(), 0) << "and it is still looking for printers";
     // The server is given up within its bound; "Save as PDF" is there and works.
     ASSERT_TRUE(headless::WaitIdle());
@@ -595,7 +599,8 @@ TEST_F(HungJob, ACloseRequestShowsTheFarewellAtOnceWithThePageSaved) {
     Clock::time_point asked = Clock::now();
     headless::RequestClose();
     ASSERT_TRUE(headless::WaitIdle());
-    EXPECT_LT(Clock::now() - asked, gdi::kServerBound) << "the close waited for the server";
+    std::printf("the farewell screen was up %d ms after the close request\n", Ms(Clock::now() - asked));
+    EXPECT_LT(Clock::now() - asked, kAtOnce) << "the close waited for the server";
     EXPECT_NE(hwndMain, GetActiveWindow()) << "the farewell screen is up";
     ExpectPageSaved();
     headless::Type(VK_RETURN, '\r');

@@ -46,12 +46,12 @@ TEST_P(EndingTheSession, WhileThePrintWaitsForAStoppedServerSavesThePageAndEndsA
     ASSERT_EQ("ready", driver.ReadLine(30000));
     Clock::time_point signalled = Clock::now();
     driver.Signal(SIGTERM);
-    // Its output ends with the process; a program that waited for the server
-    // would take the server's bound at least.
+    // Its output ends with the process, within a second: many times what the
+    // program takes, and less than any wait for the server.
     EXPECT_EQ("", driver.ReadLine(int(std::chrono::milliseconds(gdi::kServerBound).count())));
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
     std::printf("ended %lld ms after SIGTERM\n", (long long)took.count());
-    ASSERT_LT(took, gdi::kServerBound / 2) << "the program waited for the server";
+    ASSERT_LT(took, std::chrono::seconds(1)) << "the program waited for the server";
     int status = driver.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(0, WEXITSTATUS(status));
