@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +31,13 @@ inline bool RunProgram(std::vector<std::string> args) {
 
 class PrivateServer {
 public:
-    // Its folder lies under /tmp, where the user its filters run as can reach it.
-    PrivateServer() : dir_("/tmp/quillon-cups-" + std::to_string(getpid())) {}
+    // Its folder is new, under /tmp, where the user its filters run as can reach it.
+    PrivateServer() {
+        char pattern[] = "/tmp/quillon-cups-XXXXXX";
+        if (mkdtemp(pattern) && chmod(pattern, 0755) == 0) dir_ = pattern;
+    }
     ~PrivateServer() {
+        if (dir_.empty()) return;
         Answer();  // a stopped server would not hear that it is to end
         RunProgram({"bash", kScript, "stop", dir_});
         std::error_code ec;
@@ -41,9 +46,10 @@ public:
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
-    // Starts it and points this process's CUPS clients (and its children's) at it.
+    // Starts it and points this process's CUPS clients (and its children's)
+    // at it; it ends with this process at the latest.
     bool Start() {
-        if (!RunProgram({"bash", kScript, "start", dir_})) return false;
+        if (dir_.empty() || !RunProgram({"bash", kScript, "start", dir_, std::to_string(getpid())})) return false;
         std::ifstream(dir_ + "/cupsd.pid") >> pid_;
         setenv("CUPS_SERVER", (dir_ + "/cups.sock").c_str(), 1);
         return pid_ > 0;
