@@ -523,7 +523,7 @@ TEST_F(HungServer, TheDestinationsFillInWhenTheServerAnswersLate) {
     ASSERT_TRUE(server_.Hang());
     headless::Type('P', 'p');
     ASSERT_TRUE(WaitUntil(DialogShown, gdi::kServerBound));
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(500ms);  // the dialog looks for printers meanwhile
     server_.Answer();
     ASSERT_TRUE(headless::WaitIdle());
     const HWND chosen = GetFocus();  // the default destination, chosen as the list came
