@@ -27,7 +27,8 @@ void InstallHost();
 int WaitExit(int timeoutMs = 10000);
 
 // Waits until the program waits for input with nothing queued, no window to
-// paint and nothing left to present; false after timeoutMs.
+// paint, nothing left to present and no answer of the print server awaited
+// (it gives one up within its bound); false after timeoutMs.
 bool WaitIdle(int timeoutMs = 10000);
 
 // Input, as a user gives it (screen coordinates).
