@@ -347,6 +347,34 @@ TEST_F(PrintProgram, TheKeyboardMovesAroundTheDialog) {
     EXPECT_EQ(0, Close());
 }
 
+// The dialog's default button says what it will do with the chosen
+// destination: "Print" for a printer, "Save" for "Save as PDF".
+TEST_F(PrintProgram, TheDefaultButtonSaysPrintOrSave) {
+    StartWith(PRINT_DEFAULT, "CANCEL");  // a queue this test never prints on
+    OpenDialog();
+    auto text = [](HWND h) {
+        char szText[64] = "";
+        GetWindowTextA(h, szText, sizeof szText);
+        return std::string(szText);
+    };
+    auto press = [](unsigned vk) {
+        headless::KeyDown(vk);
+        headless::KeyUp(vk);
+        ASSERT_TRUE(headless::WaitIdle());
+    };
+    const HWND button = GetDlgItem(GetActiveWindow(), IDOK);
+    EXPECT_EQ("Print", text(button));  // the default printer is chosen
+    for (int i = 0; i < 10 && text(GetFocus()) != "Save as PDF"; ++i) press(VK_DOWN);
+    ASSERT_EQ("Save as PDF", text(GetFocus()));
+    EXPECT_EQ(BST_CHECKED, SendMessageA(GetFocus(), BM_GETCHECK, 0, 0));
+    EXPECT_EQ("Save", text(button));
+    press(VK_UP);  // a printer again
+    EXPECT_EQ("Print", text(button));
+    headless::Type(VK_ESCAPE, 0x1B);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(0, Close());
+}
+
 // Many panel pixels in the middle of the screen: a message box or the dialog.
 int PanelPixels() {
     int n = 0;
