@@ -1,9 +1,13 @@
 // The recorded pages replayed into a PDF document with cairo: each image at
-// its place on the sheet, enlarged by nearest neighbour so that it stays
-// crisp, and clipped to the printable area as a printer clips it.
+// its place on the sheet, enlarged without stair steps (pixel_art.cpp) and
+// otherwise by nearest neighbour, so that it stays crisp, and clipped to the
+// printable area as a printer clips it.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <new>
+
+#include "gdi/pixel_art.h"
 #include "gdi/printer.h"
 
 namespace gdi {
@@ -39,6 +43,17 @@ void PlaceImage(cairo_t* cr, const PrintedImage& image) {
 DWORD MakePdf(const SheetGeometry& sheet, const std::string& title, const std::vector<PrintedPage>& pages,
               const std::atomic<bool>& cancel, std::string& pdf) {
     pdf.clear();
+    // The images as they go on the sheets; cairo reads their pixels until
+    // the document is finished.
+    std::vector<PrintedPage> sheets;
+    try {
+        for (const PrintedPage& page : pages) {
+            if (cancel) return ERROR_PRINT_CANCELLED;
+            sheets.push_back(EnlargedForSheet(page));
+        }
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &pdf, sheet.widthPoints, sheet.heightPoints);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Quillon");
@@ -48,7 +63,7 @@ DWORD MakePdf(const SheetGeometry& sheet, const std::string& title, const std::v
     cairo_translate(cr, sheet.offsetX, sheet.offsetY);
     cairo_rectangle(cr, 0, 0, sheet.printableWidth, sheet.printableHeight);
     cairo_clip(cr);
-    for (const PrintedPage& page : pages) {
+    for (const PrintedPage& page : sheets) {
         for (const PrintedImage& image : page) {
             if (cancel) break;
             PlaceImage(cr, image);
