@@ -1,7 +1,7 @@
 // Printer device contexts: their sheet, the images drawn on them, the
 // document and page calls, and EndDoc, which makes and sends the document on
 // errands of their own while the abort procedure keeps the program's window
-// alive.
+// alive, and tells the desktop where a saved file went.
 #include "gdi/printer.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/print_errand.h"
+#include "gdi/saved_notice.h"
 
 namespace gdi {
 
@@ -267,5 +268,6 @@ int WINAPI EndDoc(HDC hdc) {
         SetLastError(error);
         return error == ERROR_DISK_FULL ? SP_OUTOFDISK : SP_ERROR;
     }
+    if (job->target.queue.empty()) TellFileSaved(job->target.pdfPath);
     return 1;
 }
