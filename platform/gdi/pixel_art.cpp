@@ -17,6 +17,11 @@ namespace {
 constexpr size_t kMostPixels = size_t(1) << 23;
 constexpr size_t kMostSheetPixels = size_t(1) << 25;
 
+// A corner whose two edges both run straight for this many of the picture's
+// pixels is square, and stays square: a frame's, a box's. Smaller ones (the
+// steps of a slope or a curve, a dot) are rounded off.
+constexpr int kSquareEdge = 4;
+
 // A positive rational number, in lowest terms; 0 is {0, 1}.
 struct Ratio {
     int64_t num = 0, den = 1;
@@ -79,7 +84,7 @@ void Enlarge(PrintedImage& image) {
     std::vector<uint32_t> p = image.pixels;
     int w = image.imageWidth, h = image.imageHeight;
     for (int i = 0; i < steps; ++i) {
-        p = Scale2x(p, w, h);
+        p = Scale2x(p, w, h, kSquareEdge << i);
         w *= 2;
         h *= 2;
     }
@@ -137,25 +142,32 @@ std::optional<PrintedImage> Joined(PrintedPage::const_iterator first, PrintedPag
 
 }  // namespace
 
-std::vector<uint32_t> Scale2x(const std::vector<uint32_t>& p, int width, int height) {
+std::vector<uint32_t> Scale2x(const std::vector<uint32_t>& p, int width, int height, int squareEdge) {
     std::vector<uint32_t> out(size_t(width) * height * 4);
     const size_t outWidth = size_t(width) * 2;
+    auto at = [&](int x, int y) {
+        return p[size_t(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)];
+    };
+    // Whether the corner of pixel (x, y) towards (dx, dy), where `outside`
+    // lies on both sides, is square: both its edges go on straight for
+    // `squareEdge` pixels.
+    auto square = [&](int x, int y, int dx, int dy, uint32_t outside) {
+        uint32_t c = at(x, y);
+        for (int i = 1; i < squareEdge; ++i) {
+            if (at(x - i * dx, y) != c || at(x - i * dx, y + dy) != outside) return false;
+            if (at(x, y - i * dy) != c || at(x + dx, y - i * dy) != outside) return false;
+        }
+        return true;
+    };
     for (int y = 0; y < height; ++y) {
-        const uint32_t* above = p.data() + size_t(std::max(y - 1, 0)) * width;
-        const uint32_t* row = p.data() + size_t(y) * width;
-        const uint32_t* below = p.data() + size_t(std::min(y + 1, height - 1)) * width;
         uint32_t* upper = out.data() + size_t(y) * 2 * outWidth;
         uint32_t* lower = upper + outWidth;
         for (int x = 0; x < width; ++x) {
-            int xl = std::max(x - 1, 0), xr = std::min(x + 1, width - 1);
-            uint32_t c = row[x], t = above[x], b = below[x], l = row[xl], r = row[xr];
-            // The pixel's diagonal neighbours: a step of a slope or a curve
-            // goes on along one of them, a square corner along neither.
-            bool slash = above[xr] == c || below[xl] == c, backslash = above[xl] == c || below[xr] == c;
-            upper[2 * x] = l == t && l != b && t != r && slash ? t : c;
-            upper[2 * x + 1] = t == r && t != l && r != b && backslash ? r : c;
-            lower[2 * x] = b == l && b != r && l != t && backslash ? l : c;
-            lower[2 * x + 1] = r == b && r != t && b != l && slash ? b : c;
+            uint32_t c = at(x, y), t = at(x, y - 1), b = at(x, y + 1), l = at(x - 1, y), r = at(x + 1, y);
+            upper[2 * x] = l == t && l != b && t != r && !square(x, y, -1, -1, t) ? t : c;
+            upper[2 * x + 1] = t == r && t != l && r != b && !square(x, y, 1, -1, r) ? r : c;
+            lower[2 * x] = b == l && b != r && l != t && !square(x, y, -1, 1, l) ? l : c;
+            lower[2 * x + 1] = r == b && r != t && b != l && !square(x, y, 1, 1, b) ? b : c;
         }
     }
     return out;

@@ -21,8 +21,8 @@ PrintedPage EnlargedForSheet(const PrintedPage& page);
 // One Scale2x step: each pixel becomes 2 x 2 pixels, each taken from the
 // pixel or one of its four neighbours (the edge pixels repeated beyond the
 // image's border). Unlike plain Scale2x it keeps square corners square (a
-// picture's frame, a window's corner): a corner is cut only where the edge
-// goes on diagonally.
-std::vector<uint32_t> Scale2x(const std::vector<uint32_t>& pixels, int width, int height);
+// picture's frame): a corner whose two edges both run straight for
+// `squareEdge` pixels or more is not cut.
+std::vector<uint32_t> Scale2x(const std::vector<uint32_t>& pixels, int width, int height, int squareEdge);
 
 }  // namespace gdi
