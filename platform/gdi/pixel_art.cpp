@@ -44,12 +44,13 @@ bool EnlargedTwiceOrMore(const PrintedImage& image) {
            image.height >= 2 * image.imageHeight;
 }
 
-bool FewColours(const std::vector<uint32_t>& pixels) {
+// How many colours the pixels have, counted up to 257.
+size_t Colours(const std::vector<uint32_t>& pixels) {
     std::unordered_set<uint32_t> seen;
     for (uint32_t p : pixels) {
-        if (seen.insert(p).second && seen.size() > 256) return false;
+        if (seen.insert(p).second && seen.size() > 256) break;
     }
-    return true;
+    return seen.size();
 }
 
 // The pixels resampled to width x height by nearest neighbour, each
@@ -73,7 +74,9 @@ std::vector<uint32_t> Nearest(const std::vector<uint32_t>& pixels, int width, in
 // would be larger than allowed, the steps' result goes, and the printer
 // stretches that the last bit).
 void Enlarge(PrintedImage& image) {
-    if (!EnlargedTwiceOrMore(image) || !FewColours(image.pixels)) return;
+    if (!EnlargedTwiceOrMore(image)) return;
+    size_t colours = Colours(image.pixels);
+    if (colours < 2 || colours > 256) return;  // nothing to smooth, or a photograph
     double factor = std::min(double(image.width) / image.imageWidth, double(image.height) / image.imageHeight);
     size_t pixels = image.pixels.size();
     int steps = 0;
