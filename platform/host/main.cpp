@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
         return 1;
     }
+    user::EndSessionOnLostDisplay();
     std::string folderWhy;
     if (!host::EnterPlayFolder(folderWhy)) {
         std::string text = "Quillon cannot keep the pages in its folder: " + folderWhy +
