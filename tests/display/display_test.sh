@@ -22,11 +22,13 @@ fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1;
 
 # start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY. Xvfb
 # picks a free display number itself and writes it once it takes
-# connections; the server must then answer a client within 30 s.
+# connections; the server must then answer a client within 30 s. It must not
+# reset when that client leaves (-noreset): a reset drops the connection of
+# a program that starts at that moment.
 start_x() {
   [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null && wait "$xvfb" 2> /dev/null
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
   xvfb=$!
   local n=""
   for _ in $(seq 300); do
@@ -46,24 +48,14 @@ start_game() {
   mkdir -p "$work/game" "$work/runtime"
   chmod 700 "$work/runtime"
   cp "$resources"/pages/*.qpg "$work/game/"
-  # Once in a while, in full runs of the test command, the program found the
-  # server unreachable although xdpyinfo had just been answered; not yet
-  # understood, so a start that ends that way is tried once more, and said.
-  for attempt in 1 2; do
-    (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
-    pid=$!
-    win=""
-    for _ in $(seq 100); do
-      win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
-      [ -n "$win" ] && break
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
+  (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
+  pid=$!
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
     [ -n "$win" ] && break
-    grep -q "the display cannot be reached" "$work/out.log" && [ "$attempt" = 1 ] || break
-    echo "the program found $DISPLAY unreachable; starting it once more"
-    wait "$pid" 2> /dev/null
-    pid=""
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
   done
   [ -n "$win" ] || fail "no visible window of the program"
   sleep 1  # the intro's first frame

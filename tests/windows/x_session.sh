@@ -5,9 +5,11 @@
 fail() { echo "FAIL: $*"; [ -f "$work/program.log" ] && grep -v '^ALSA lib' "$work/program.log"; exit 1; }
 
 # A private X server on a free display number: sets DISPLAY and xvfb_pid.
+# -noreset: a server that resets when its last client leaves drops a
+# connection being made at that moment.
 start_xvfb() {
   exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp > /dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
