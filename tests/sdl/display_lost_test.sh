@@ -2,8 +2,11 @@
 # A display that goes away for good is an orderly end: the real program, on
 # an X server of its own, colours a region of the page; then the server is
 # killed, or the program's connection is cut (xdotool windowkill), or another
-# client destroys its window. Each time the program ends by itself with exit
-# code 0, and the page file holds the colour.
+# client destroys its window, or the server is killed while the program is
+# held still and a SIGTERM comes before it goes on (a thread other than the
+# window's then wakes it, and must not do so through the dead connection).
+# Each time the program ends by itself with exit code 0, and the page file
+# holds the colour.
 # display_lost_test.sh QUILLON XCLOSE RESOURCES [TRIALS]: TRIALS of each way
 # (2 unless given).
 set -u
@@ -75,13 +78,20 @@ start() {
   wait_pixel "$colour" 60 "xdotool mousemove 700 100 click 1" || fail "the region was not filled within 60 s"
 }
 
-for way in "server killed" "connection cut" "window destroyed"; do
+for way in "server killed" "connection cut" "window destroyed" "server killed as a signal comes"; do
   for ((trial = 1; trial <= trials; trial++)); do
     start
     case $way in
     "server killed") kill "$xvfb" ;;
     "connection cut") xdotool windowkill "$win" ;;
     "window destroyed") "$xclose" --destroy "$win" ;;
+    "server killed as a signal comes")
+      kill -STOP "$pid"
+      kill "$xvfb"
+      wait "$xvfb"
+      kill -TERM "$pid"
+      kill -CONT "$pid"
+      ;;
     esac
     for _ in $(seq 100); do
       kill -0 "$pid" 2> /dev/null || break

@@ -4,27 +4,21 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <thread>
 
 namespace host {
 namespace {
 
-// The one watched window; set before the handlers are installed.
-std::atomic<Display*> display{nullptr};  // null again once the connection is lost
+// The one watched window, and the connection only its thread uses; set
+// before the handlers are installed.
+Display* display = nullptr;  // null again once the connection is lost
 Window window = 0;
-std::thread::id windowThread;
 void (*onLost)(void*, const char*) = nullptr;
 void* lostContext = nullptr;
 XErrorHandler earlierErrorHandler = nullptr;
 
 [[noreturn]] void Lost(const char* why) {
-    // Only the window's thread uses the connection; another thread that
-    // met its end waits for the window's thread to meet it too.
-    while (std::this_thread::get_id() != windowThread) pause();
     display = nullptr;
     onLost(lostContext, why);
     std::exit(1);
@@ -49,7 +43,6 @@ void WatchX11Connection(SDL_Window* sdlWindow, void (*lost)(void*, const char*),
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
     window = info.info.x11.window;
-    windowThread = std::this_thread::get_id();
     onLost = lost;
     lostContext = context;
     display = info.info.x11.display;

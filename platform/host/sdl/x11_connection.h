@@ -12,8 +12,9 @@ namespace host {
 // From now on a fatal I/O error on the window's connection, or an X error
 // that names the window as gone (when another client destroys it, SDL's
 // handling of the unmap that comes first makes such a request at once),
-// calls lost(context, why) on the window's thread, and the connection is not
-// used again. Xlib is in the middle of a call of SDL's then, and neither may
+// calls lost(context, why), and the connection is not used again. Only the
+// window's thread uses the connection (see WaitX11), so that is where the
+// handlers run. Xlib is in the middle of a call of SDL's then, and neither may
 // be gone back into: when the I/O error handler returns, Xlib's exit handler
 // ends the process with exit code 1 (XSetIOErrorExitHandler could make it
 // return instead, but then SDL's call goes on over a failed connection,
