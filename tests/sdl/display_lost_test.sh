@@ -33,7 +33,7 @@ screen_pixel() { import -window root -crop "1x1+$check_x+$check_y" -depth 8 txt:
 # wait_pixel RGB SECONDS [ACTION]: until the screen shows RGB at the check
 # point, doing ACTION (if given) every second meanwhile.
 wait_pixel() {
-  local rgb=$1 tenths=$(($2 * 10)) action=${3:-}
+  local rgb=$1 tenths=$(($2 * 10)) action=${3:-} i
   for ((i = 0; i < tenths; i++)); do
     [[ $(screen_pixel) == *"$rgb"* ]] && return 0
     [ -n "$action" ] && ((i % 10 == 0)) && $action
