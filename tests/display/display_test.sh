@@ -9,37 +9,23 @@ quillon=$1 resources=$2 copy=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check="/usr/bin/python3 $here/check_shot.py"
 
+source "$here/../x_session.sh"
 work=$(mktemp -d)
-xvfb=""
+xvfb_pid=""
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2> /dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   [ -n "${KEEP_SHOTS:-}" ] || rm -rf "$work"  # KEEP_SHOTS=1 keeps the screenshots to look at
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
 
-# start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY. Xvfb
-# picks a free display number itself and writes it once it takes
-# connections; the server must then answer a client within 30 s. It must not
-# reset when that client leaves (-noreset): a reset drops the connection of
-# a program that starts at that moment.
+# start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY, in place
+# of the one before.
 start_x() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null && wait "$xvfb" 2> /dev/null
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-  xvfb=$!
-  local n=""
-  for _ in $(seq 300); do
-    n=$(head -n 1 "$work/display" 2> /dev/null)
-    [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
-    kill -0 "$xvfb" 2> /dev/null || fail "Xvfb ended"
-    n=""
-    sleep 0.1
-  done
-  [ -n "$n" ] || fail "no X server answered within 30 s"
-  export DISPLAY=":$n"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  start_xvfb "$1"
 }
 
 # start_game: the game in a fresh folder with its pages; its window in $win.

@@ -12,13 +12,14 @@
 set -u
 quillon=$(realpath "$1") xclose=$(realpath "$2") resources=$(realpath "$3") trials=${4:-2}
 
+source "$(dirname "$0")/../x_session.sh"
 work=$(mktemp -d)
-xvfb=""
+xvfb_pid=""
 pid=""
 stop() {
   [ -n "$pid" ] && kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null && wait "$xvfb" 2> /dev/null
-  pid="" xvfb=""
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  pid="" xvfb_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL ($way, trial $trial): $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
@@ -44,20 +45,7 @@ wait_pixel() {
 }
 
 start() {
-  rm -f "$work/display"
-  # -noreset: a server that resets when its last client leaves drops a
-  # connection being made at that moment.
-  Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-  xvfb=$!
-  local n=""
-  for _ in $(seq 300); do
-    n=$(head -n 1 "$work/display" 2> /dev/null)
-    [ -n "$n" ] && break
-    kill -0 "$xvfb" 2> /dev/null || fail "Xvfb ended"
-    sleep 0.1
-  done
-  [ -n "$n" ] || fail "no X server within 30 s"
-  export DISPLAY=":$n"
+  start_xvfb
   rm -rf "$work/game" "$work/runtime"
   mkdir -p "$work/game" "$work/runtime"
   chmod 700 "$work/runtime"
@@ -82,13 +70,13 @@ for way in "server killed" "connection cut" "window destroyed" "server killed as
   for ((trial = 1; trial <= trials; trial++)); do
     start
     case $way in
-    "server killed") kill "$xvfb" ;;
+    "server killed") kill "$xvfb_pid" ;;
     "connection cut") xdotool windowkill "$win" ;;
     "window destroyed") "$xclose" --destroy "$win" ;;
     "server killed as a signal comes")
       kill -STOP "$pid"
-      kill "$xvfb"
-      wait "$xvfb"
+      kill "$xvfb_pid"
+      wait "$xvfb_pid"
       kill -TERM "$pid"
       kill -CONT "$pid"
       ;;
