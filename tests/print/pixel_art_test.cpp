@@ -142,6 +142,20 @@ TEST(PixelArt, APictureInBlocksShowsNoSeams) {
     EXPECT_EQ(Sheet(fromWhole, 400, 250), Sheet(fromBlocks, 400, 250));
 }
 
+// The picture sent as its upper and lower halves, each stretched by a
+// factor that is no whole number (Alternate 1): no seam between them either.
+TEST(PixelArt, APictureInHalvesShowsNoSeam) {
+    PrintedImage whole = Page();
+    auto half = [&](int top) {
+        return Picture(60, 20, [&](int x, int y) { return whole.pixels[size_t(top + y) * 60 + x]; });
+    };
+    PrintedPage halves = {Placed(half(0), 3, 2, 143, 47), Placed(half(20), 3, 49, 143, 47)};
+    PrintedPage fromHalves = gdi::EnlargedForSheet(halves);
+    PrintedPage fromWhole = gdi::EnlargedForSheet({Placed(whole, 3, 2, 143, 94)});
+    EXPECT_EQ(Sheet(fromWhole, 150, 100), Sheet(fromHalves, 150, 100));
+    EXPECT_NE(Sheet(halves, 150, 100), Sheet(fromHalves, 150, 100));  // and smoothed
+}
+
 // A photograph (more than 256 colours), and a picture enlarged less than
 // twice, go as they were drawn.
 TEST(PixelArt, OtherImagesStayAsDrawn) {
