@@ -73,7 +73,7 @@ std::vector<uint32_t> Nearest(const std::vector<uint32_t>& pixels, int width, in
 // holds it at device resolution and nothing stretches it further (where it
 // would be larger than allowed, the steps' result goes, and the printer
 // stretches that the last bit).
-void Enlarge(PrintedImage& image) {
+void Enlarge(PrintedImage& image, const std::atomic<bool>& cancel) {
     if (!EnlargedTwiceOrMore(image)) return;
     size_t colours = Colours(image.pixels);
     if (colours < 2 || colours > 256) return;  // nothing to smooth, or a photograph
@@ -87,10 +87,12 @@ void Enlarge(PrintedImage& image) {
     std::vector<uint32_t> p = image.pixels;
     int w = image.imageWidth, h = image.imageHeight;
     for (int i = 0; i < steps; ++i) {
+        if (cancel) return;
         p = Scale2x(p, w, h, kSquareEdge << i);
         w *= 2;
         h *= 2;
     }
+    if (cancel) return;
     if (size_t(image.width) * size_t(image.height) <= kMostSheetPixels) {
         p = Nearest(p, w, h, image.width, image.height);
         w = image.width;
@@ -176,7 +178,7 @@ std::vector<uint32_t> Scale2x(const std::vector<uint32_t>& p, int width, int hei
     return out;
 }
 
-PrintedPage EnlargedForSheet(const PrintedPage& page) {
+PrintedPage EnlargedForSheet(const PrintedPage& page, const std::atomic<bool>& cancel) {
     PrintedPage sheet;
     for (auto i = page.begin(); i != page.end();) {
         auto end = std::find_if_not(i, page.end(), EnlargedTwiceOrMore);
@@ -195,7 +197,7 @@ PrintedPage EnlargedForSheet(const PrintedPage& page) {
         }
         for (PrintedImage& image : run) {
             try {
-                Enlarge(image);
+                Enlarge(image, cancel);
             } catch (const std::bad_alloc&) {
                 // this one goes as it was drawn
             }

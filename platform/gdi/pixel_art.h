@@ -3,6 +3,7 @@
 // nearest neighbour to the exact size the layout gave them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace gdi {
 // both directions is enlarged here, pixel-art-aware; a run of such images
 // drawn on one grid (a picture sent in blocks) is first joined into one, so
 // that every block is enlarged with its neighbours' pixels in view. Other
-// images, and any that memory does not allow, stay as they are.
-PrintedPage EnlargedForSheet(const PrintedPage& page);
+// images, and any that memory does not allow, stay as they are; so do all
+// once `cancel` becomes true (the page is not going to be printed).
+PrintedPage EnlargedForSheet(const PrintedPage& page, const std::atomic<bool>& cancel);
 
 // One Scale2x step: each pixel becomes 2 x 2 pixels, each taken from the
 // pixel or one of its four neighbours (the edge pixels repeated beyond the

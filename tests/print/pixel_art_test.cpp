@@ -16,6 +16,11 @@ using gdi::PrintedPage;
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xE02020, kBlue = 0x2040E0;
 
+PrintedPage Enlarged(const PrintedPage& page) {
+    static const std::atomic<bool> goOn{false};
+    return gdi::EnlargedForSheet(page, goOn);
+}
+
 // A w x h picture from a rule giving each pixel's colour.
 template <class Colour>
 PrintedImage Picture(int w, int h, Colour colour) {
@@ -70,7 +75,7 @@ TEST(PixelArt, KeepsThePicturesColoursPlaceAndCorners) {
     } cases[] = {{0, 0, 120, 80}, {3, 5, 180, 120}, {1, 2, 428, 285}, {0, 0, 960, 640}, {7, 0, 1020, 680}};
     const std::set<uint32_t> own = {kWhite, kBlack, kRed, kBlue};
     for (const Case& c : cases) {
-        PrintedPage page = gdi::EnlargedForSheet({Placed(Page(), c.x, c.y, c.width, c.height)});
+        PrintedPage page = Enlarged({Placed(Page(), c.x, c.y, c.width, c.height)});
         ASSERT_EQ(1u, page.size());
         EXPECT_EQ(c.x, page[0].x);
         EXPECT_EQ(c.y, page[0].y);
@@ -95,7 +100,7 @@ TEST(PixelArt, SmoothsSlopes) {
     } cases[] = {{1, 1, 2}, {2, 1, 2}, {1, 2, 1}};  // nearest neighbour: 8, 16 and 8
     for (const Case& c : cases) {
         PrintedImage slope = Picture(32, 32, [&](int x, int y) { return x * c.rise < y * c.run ? kBlack : kWhite; });
-        PrintedPage page = gdi::EnlargedForSheet({Placed(slope, 0, 0, 256, 256)});
+        PrintedPage page = Enlarged({Placed(slope, 0, 0, 256, 256)});
         std::vector<uint32_t> sheet = Sheet(page, 256, 256);
         int largest = 0, previous = -1;
         for (int y = 24; y < 232; ++y) {
@@ -118,7 +123,7 @@ TEST(PixelArt, SquareCornersStaySquare) {
         bool outer = x >= 5 && x < 35 && y >= 5 && y < 25, inner = x >= 8 && x < 32 && y >= 8 && y < 22;
         return outer && !inner ? kBlack : kWhite;
     }), 0, 0, 320, 240);
-    EXPECT_EQ(Sheet({frame}, 320, 240), Sheet(gdi::EnlargedForSheet({frame}), 320, 240));
+    EXPECT_EQ(Sheet({frame}, 320, 240), Sheet(Enlarged({frame}), 320, 240));
 }
 
 // A picture sent as blocks of 20 x 20 pixels, each enlarged by its own
@@ -137,8 +142,8 @@ TEST(PixelArt, APictureInBlocksShowsNoSeams) {
         }
     }
     blocks.push_back(blocks[1]);  // again, over what is there already
-    PrintedPage fromBlocks = gdi::EnlargedForSheet(blocks);
-    PrintedPage fromWhole = gdi::EnlargedForSheet({Placed(whole, 10, 4, 60 * kScale, 40 * kScale)});
+    PrintedPage fromBlocks = Enlarged(blocks);
+    PrintedPage fromWhole = Enlarged({Placed(whole, 10, 4, 60 * kScale, 40 * kScale)});
     EXPECT_EQ(Sheet(fromWhole, 400, 250), Sheet(fromBlocks, 400, 250));
 }
 
@@ -150,8 +155,8 @@ TEST(PixelArt, APictureInHalvesShowsNoSeam) {
         return Picture(60, 20, [&](int x, int y) { return whole.pixels[size_t(top + y) * 60 + x]; });
     };
     PrintedPage halves = {Placed(half(0), 3, 2, 143, 47), Placed(half(20), 3, 49, 143, 47)};
-    PrintedPage fromHalves = gdi::EnlargedForSheet(halves);
-    PrintedPage fromWhole = gdi::EnlargedForSheet({Placed(whole, 3, 2, 143, 94)});
+    PrintedPage fromHalves = Enlarged(halves);
+    PrintedPage fromWhole = Enlarged({Placed(whole, 3, 2, 143, 94)});
     EXPECT_EQ(Sheet(fromWhole, 150, 100), Sheet(fromHalves, 150, 100));
     EXPECT_NE(Sheet(halves, 150, 100), Sheet(fromHalves, 150, 100));  // and smoothed
 }
@@ -162,7 +167,7 @@ TEST(PixelArt, OtherImagesStayAsDrawn) {
     PrintedImage photo = Placed(Picture(40, 40, [](int x, int y) { return uint32_t(x * 40 + y); }), 0, 0, 400, 400);
     PrintedImage small = Placed(Page(), 0, 0, 100, 70);
     for (const PrintedImage& image : {photo, small}) {
-        PrintedPage page = gdi::EnlargedForSheet({image});
+        PrintedPage page = Enlarged({image});
         ASSERT_EQ(1u, page.size());
         EXPECT_EQ(image.pixels, page[0].pixels);
     }
