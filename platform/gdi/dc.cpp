@@ -68,12 +68,14 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     if (hdc && !FindDC(hdc)) return nullptr;
     auto dc = std::make_unique<DeviceContext>();
     dc->bitmap = DefaultBitmap();
-    return NewDC(std::move(dc));
+    HDC handle = NewDC(std::move(dc));
+    return handle ? handle : Failed<HDC>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
     const DeviceContext* dc = FindDC(hdc);
-    if (!dc || dc->screen) return FALSE;  // screen DCs belong to the window manager
+    if (!dc) return FALSE;
+    if (dc->screen) return Failed(ERROR_INVALID_HANDLE, FALSE);  // screen DCs belong to the window manager
     Bitmap* b = FindBitmap(dc->bitmap);
     if (b && !b->stock) b->selectedInto = nullptr;
     return plat::RemoveHandle(plat::HandleValue(hdc), plat::HandleKind::DeviceContext);
@@ -82,36 +84,31 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     DeviceContext* dc = FindDC(hdc);
     if (!dc) return nullptr;
-    if (Bitmap* b = FindBitmap(h)) {
-        if (dc->screen || dc->printer) return nullptr;
-        HBITMAP previous = dc->bitmap;
-        if (h == previous) return previous;
-        if (!b->stock && b->selectedInto) return nullptr;  // held by another memory DC
-        Bitmap* old = FindBitmap(previous);
-        if (old && !old->stock) old->selectedInto = nullptr;
-        if (!b->stock) b->selectedInto = hdc;
-        dc->bitmap = static_cast<HBITMAP>(h);
-        return previous;
+    std::optional<plat::HandleKind> kind = GdiObjectKind(h);
+    if (!kind) return Failed<HGDIOBJ>(ERROR_INVALID_HANDLE, nullptr);
+    switch (*kind) {
+        case plat::HandleKind::Bitmap: {
+            if (dc->screen || dc->printer) return Failed<HGDIOBJ>(ERROR_NOT_SUPPORTED, nullptr);
+            Bitmap* b = FindBitmap(h);
+            HBITMAP previous = dc->bitmap;
+            if (h == previous) return previous;
+            if (!b->stock && b->selectedInto) return Failed<HGDIOBJ>(ERROR_INVALID_PARAMETER, nullptr);  // held by another memory DC
+            Bitmap* old = FindBitmap(previous);
+            if (old && !old->stock) old->selectedInto = nullptr;
+            if (!b->stock) b->selectedInto = hdc;
+            dc->bitmap = static_cast<HBITMAP>(h);
+            return previous;
+        }
+        case plat::HandleKind::Brush:
+            dc->brush = FindBrush(h)->style;
+            return std::exchange(dc->brushHandle, static_cast<HBRUSH>(h));
+        case plat::HandleKind::Pen:
+            dc->pen = FindPen(h)->style;
+            return std::exchange(dc->penHandle, static_cast<HPEN>(h));
+        default:  // a font
+            dc->font = FindFont(h)->style;
+            return std::exchange(dc->fontHandle, static_cast<HFONT>(h));
     }
-    if (const Brush* b = FindBrush(h)) {
-        HGDIOBJ previous = dc->brushHandle;
-        dc->brushHandle = static_cast<HBRUSH>(h);
-        dc->brush = b->style;
-        return previous;
-    }
-    if (const Pen* p = FindPen(h)) {
-        HGDIOBJ previous = dc->penHandle;
-        dc->penHandle = static_cast<HPEN>(h);
-        dc->pen = p->style;
-        return previous;
-    }
-    if (const Font* f = FindFont(h)) {
-        HGDIOBJ previous = dc->fontHandle;
-        dc->fontHandle = static_cast<HFONT>(h);
-        dc->font = f->style;
-        return previous;
-    }
-    return nullptr;
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
