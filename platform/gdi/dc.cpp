@@ -146,7 +146,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
     DeviceContext* dc = FindDC(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    if (!dc) return 0;
+    if (mode != TRANSPARENT && mode != OPAQUE) return Failed(ERROR_INVALID_PARAMETER, 0);
     return std::exchange(dc->bkMode, mode);
 }
 
