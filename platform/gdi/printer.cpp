@@ -93,10 +93,8 @@ void RepeatFactors(const std::vector<uint32_t>& p, int width, int height, int& k
 
 // Drawing on a printer DC records what it can as images on the page:
 // fills and copies. What would read the sheet back (text, blending, ROPs
-// that combine with what is there) it cannot do.
-bool PrinterReady(const DeviceContext& dc) {
-    return dc.printer->inPage ? true : Failed(ERROR_NOT_READY, false);  // drawing belongs on a page
-}
+// that combine with what is there) it cannot do. Drawing belongs on a page.
+bool PrinterReady(const DeviceContext& dc) { return dc.printer->inPage ? true : Failed(ERROR_NOT_READY, false); }
 
 // A fill is a one-pixel image stretched over its rectangle.
 void PrinterFill(const DeviceContext& dc, const host::Rect& area, uint32_t pixel) {
@@ -117,6 +115,7 @@ bool PrinterCopy(const DeviceContext& dc, const host::Rect& dest, const SourceRo
     if (left >= right || top >= bottom) return true;  // nothing there to print
     int x0 = dest.left + int(int64_t(left - sx) * dw / sw), x1 = dest.left + int(int64_t(right - sx) * dw / sw);
     int y0 = dest.top + int(int64_t(top - sy) * dh / sh), y1 = dest.top + int(int64_t(bottom - sy) * dh / sh);
+    if (x1 <= x0 || y1 <= y0) return true;  // less than a device pixel of it
     int n = right - left;
     bool recorded = RecordImage(dc.handle, x0, y0, x1 - x0, y1 - y0, n, bottom - top, [&](int r, uint32_t* out) {
         const uint32_t* p = src.Row(top + r, left, n, out);
