@@ -9,28 +9,11 @@
 
 #include "canvas.h"
 #include "gdi/gdi_internal.h"
+#include "support/last_error.h"
 
 namespace {
 
-constexpr DWORD kUntouched = 0xC0DE;
-
-// Runs a call that must succeed, with the last error set to a value no call
-// sets; gives its result.
-template <class Call>
-auto Succeeds(const char* what, Call call) {
-    SetLastError(kUntouched);
-    auto result = call();
-    EXPECT_TRUE(result) << what;
-    EXPECT_EQ(GetLastError(), kUntouched) << what << " succeeded but changed the last error";
-    return result;
-}
-
-template <class Call>
-void Fails(const char* what, DWORD error, Call call) {
-    SetLastError(kUntouched);
-    EXPECT_FALSE(call()) << what;
-    EXPECT_EQ(GetLastError(), error) << what;
-}
+using namespace lasterror;
 
 TEST(GdiLastError, ACallThatSucceedsLeavesTheLastErrorAlone) {
     HDC dc = Succeeds("CreateCompatibleDC", [] { return CreateCompatibleDC(nullptr); });
