@@ -101,10 +101,6 @@ bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet, const ServerBound
 using DeliveryHook = void (*)();
 void SetDeliveryHook(DeliveryHook hook);
 
-// GetDeviceCaps of a printer DC.
-struct PrinterJob;
-int PrinterCaps(const PrinterJob& job, int index);
-
 // ---- details of RecordImage ----
 std::vector<uint32_t>* BeginRecord(HDC dc, int x, int y, int dw, int dh, int width, int height);
 void EndRecord(HDC dc);
