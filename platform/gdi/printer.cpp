@@ -1,7 +1,7 @@
 // Printer device contexts: their sheet, the images drawn on them, the
 // document and page calls, and EndDoc, which makes and sends the document on
 // errands of their own while the abort procedure keeps the program's window
-// alive.
+// alive, and tells the desktop where a saved file went.
 #include "gdi/printer.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/print_errand.h"
+#include "gdi/saved_notice.h"
 
 namespace gdi {
 
@@ -37,10 +38,12 @@ std::shared_ptr<PrinterJob> JobOf(HDC hdc) {
 
 // Waits for an errand of EndDoc, calling the abort procedure at once (so that
 // what the print dialog uncovered is painted again) and then every 20 ms. The
-// abort procedure saying stop gives the errand up. Work of this process's own
-// (making the document, writing a file) is waited for until it has stopped,
-// as it stops soon; the print server is never waited for past `deadline` or
-// past a stop. False when the errand was left unfinished.
+// abort procedure saying stop gives the errand up. Writing a file is waited
+// for until it has stopped, as it stops soon and takes its half-written file
+// away; the print server is never waited for past `deadline` or past a stop,
+// nor is the making of the document past a stop (a sheet at the printer's
+// resolution takes cairo a while to compress, and nothing else waits for
+// it). False when the errand was left unfinished.
 template <class Result>
 bool WaitForErrand(Errand<Result>& errand, HDC hdc, ABORTPROC abortProc, bool& cancelled,
                    std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -281,7 +284,7 @@ int WINAPI EndDoc(HDC hdc) {
         return made;
     });
     job->pages.clear();
-    WaitForErrand(making, hdc, job->abortProc, cancelled, std::nullopt);
+    WaitForErrand(making, hdc, job->abortProc, cancelled, std::chrono::steady_clock::time_point::max());
     Made made = making.Take();
     DWORD error = made.error;
 
@@ -306,5 +309,6 @@ int WINAPI EndDoc(HDC hdc) {
         SetLastError(error);
         return error == ERROR_DISK_FULL ? SP_OUTOFDISK : SP_ERROR;
     }
+    if (job->target.queue.empty()) TellFileSaved(job->target.pdfPath);
     return 1;
 }

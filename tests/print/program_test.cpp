@@ -6,6 +6,9 @@
 // the sheet), framed in black, placed on Letter at 600 dpi as each renderer
 // places it.
 #include <cups/cups.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +58,8 @@ protected:
         setenv("CUPS_SERVER", (kCupsDir + "/cups.sock").c_str(), 1);
         setenv("HOME", Dir().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (Dir() / "config").c_str(), 1);
+        // A session bus nobody listens on: a saved file's notification goes nowhere.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (Dir() / "no-bus").string()).c_str(), 1);
         CopyAllPages();
     }
 
@@ -311,6 +316,34 @@ TEST_F(PrintProgram, TheKeyboardMovesAroundTheDialog) {
     EXPECT_EQ(0, Close());
 }
 
+// The dialog's default button says what it will do with the chosen
+// destination: "Print" for a printer, "Save" for "Save as PDF".
+TEST_F(PrintProgram, TheDefaultButtonSaysPrintOrSave) {
+    StartWith(PRINT_DEFAULT, "CANCEL");  // a queue this test never prints on
+    OpenDialog();
+    auto text = [](HWND h) {
+        char szText[64] = "";
+        GetWindowTextA(h, szText, sizeof szText);
+        return std::string(szText);
+    };
+    auto press = [](unsigned vk) {
+        headless::KeyDown(vk);
+        headless::KeyUp(vk);
+        ASSERT_TRUE(headless::WaitIdle());
+    };
+    const HWND button = GetDlgItem(GetActiveWindow(), IDOK);
+    EXPECT_EQ("Print", text(button));  // the default printer is chosen
+    for (int i = 0; i < 10 && text(GetFocus()) != "Save as PDF"; ++i) press(VK_DOWN);
+    ASSERT_EQ("Save as PDF", text(GetFocus()));
+    EXPECT_EQ(BST_CHECKED, SendMessageA(GetFocus(), BM_GETCHECK, 0, 0));
+    EXPECT_EQ("Save", text(button));
+    press(VK_UP);  // a printer again
+    EXPECT_EQ("Print", text(button));
+    headless::Type(VK_ESCAPE, 0x1B);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(0, Close());
+}
+
 // Many panel pixels in the middle of the screen: a message box or the dialog.
 int PanelPixels() {
     int n = 0;
@@ -436,6 +469,58 @@ constexpr Clock::duration kGivingUp = 3s;
 constexpr Clock::duration kAtOnce = 1s;
 
 int Ms(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+
+// "Save as PDF" with a private session bus whose notification service
+// writes down what it is asked to show (notice_listener.py).
+class SavedNotice : public SaveAsPdf {
+protected:
+    void SetUp() override {
+        SaveAsPdf::SetUp();
+        fs::create_directories(Bus());
+        std::string folder = Bus().string();
+        char* args[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(NOTICE_LISTENER), folder.data(),
+                        nullptr};
+        ASSERT_EQ(0, posix_spawn(&listener_, args[0], nullptr, nullptr, args, environ));
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(Bus() / "ready") || Ended(); }, 30s));
+        ASSERT_FALSE(Ended()) << "the notification listener did not start";
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (Bus() / "bus").string()).c_str(), 1);
+    }
+    void TearDown() override {
+        if (listener_ > 0 && !Ended()) {
+            kill(listener_, SIGTERM);
+            int status = 0;
+            ASSERT_EQ(listener_, waitpid(listener_, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the listener did not end cleanly";
+        }
+        SaveAsPdf::TearDown();
+    }
+    fs::path Bus() const { return Dir() / "session"; }
+    // Whether the listener has ended (reaped here).
+    bool Ended() {
+        int status;
+        if (listener_ <= 0 || waitpid(listener_, &status, WNOHANG) != listener_) return false;
+        listener_ = -1;
+        return true;
+    }
+    std::string Notices() const {
+        std::ifstream in(Bus() / "notices");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    pid_t listener_ = -1;
+};
+
+TEST_F(SavedNotice, NamesTheSavedFileAndItsFolder) {
+    StartWith(PRINT_DEFAULT, "");
+    OpenDialog();
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    std::vector<fs::path> pdfs = Pdfs();
+    ASSERT_EQ(1u, pdfs.size());
+    ASSERT_TRUE(WaitUntil([&] { return Notices().find('\n') != std::string::npos; }, 20s)) << "no notification";
+    EXPECT_EQ("Quillon\tSaved \"" + pdfs[0].filename().string() + "\"\tIn the folder " + Docs().string() + "\n",
+              Notices());
+    EXPECT_EQ(0, Close());
+}
 
 // The program against a server of the test's own, which the test makes hang.
 class HungServer : public PrintProgram {
