@@ -465,8 +465,9 @@ bool WaitUntil(Condition done, Clock::duration limit) {
 constexpr Clock::duration kGivingUp = 3s;
 
 // What a grown-up takes for "at once": well below the server's bound, and
-// many times what the program takes.
-constexpr Clock::duration kAtOnce = 1s;
+// many times what the program takes (tens of milliseconds on a quiet
+// machine; up to a second when every core is busy with other tests).
+constexpr Clock::duration kAtOnce = 2s;
 
 int Ms(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
