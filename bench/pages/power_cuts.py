@@ -14,13 +14,16 @@ per file system. Needs root (loop devices, mount) and xfsprogs.
 """
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-PAGES = ["page05.qpg", "page13.qpg", "page22.qpg", "page26.qpg", "page44.qpg", "buy_me.qpg"]
+# The game's page list.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "page", "pagelist.h")) as f:
+    PAGES = re.findall(r'"([a-z0-9_]+\.qpg)"', f.read())
 SAVED_SIZE = 1078 + 660 * 460
 
 

@@ -29,7 +29,7 @@ struct PrinterJob {
 
 namespace {
 
-std::atomic<DeliveryHook> deliveryHook{nullptr};
+std::atomic<PrintListener*> printListener{nullptr};
 
 std::shared_ptr<PrinterJob> JobOf(HDC hdc) {
     DeviceContext* dc = FindDC(hdc);
@@ -218,7 +218,7 @@ void EndRecord(HDC hdc) {
     if (job->fullSize.size() > (1u << 16)) std::vector<uint32_t>().swap(job->fullSize);
 }
 
-void SetDeliveryHook(DeliveryHook hook) { deliveryHook = hook; }
+void SetPrintListener(PrintListener* listener) { printListener = listener; }
 
 }  // namespace gdi
 
@@ -278,7 +278,7 @@ int WINAPI EndDoc(HDC hdc) {
     bool cancelled = false;
     Errand<Made> making([sheet = job->sheet, title = job->title,
                          pages = std::move(job->pages)](const std::atomic<bool>& cancel) {
-        if (DeliveryHook hook = deliveryHook) hook();
+        if (PrintListener* listener = printListener) listener->MakingDocument();
         Made made;
         made.error = MakePdf(sheet, title, pages, cancel, made.pdf);
         return made;

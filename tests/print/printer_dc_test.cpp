@@ -19,6 +19,7 @@
 #include "platform/gdi/printer.h"
 #include "private_server.h"
 #include "testing/headless.h"
+#include "testing/print_hold.h"
 #include "temp_dir.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "private_server.h"
 #include "program_fixture.h"
 #include "screens/dialogs.h"
+#include "testing/print_hold.h"
 
 namespace {
 
