@@ -31,11 +31,14 @@ const Notify* LoadNotify() {
     static Notify notify;
     static bool loaded = false;
     std::call_once(once, [] {
-        void* lib = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
-        using plat::Bind;
-        loaded = lib && Bind(lib, "notify_init", notify.init) && Bind(lib, "notify_notification_new", notify.make) &&
-                 Bind(lib, "notify_notification_show", notify.show) && Bind(lib, "g_object_unref", notify.unref) &&
-                 Bind(lib, "g_error_free", notify.freeError) && notify.init("Quillon");
+        loaded = plat::BindLibrary("libnotify.so.4", {
+                     {"notify_init", &notify.init},
+                     {"notify_notification_new", &notify.make},
+                     {"notify_notification_show", &notify.show},
+                     {"g_object_unref", &notify.unref},
+                     {"g_error_free", &notify.freeError},
+                 }) &&
+                 notify.init("Quillon");
     });
     return loaded ? &notify : nullptr;
 }

@@ -1,7 +1,7 @@
 // Binding the functions of a shared library opened with dlopen, for the
 // libraries the program loads only when it needs them (ALSA, FluidSynth,
-// CUPS). Each caller keeps one table: a function's name in the library and
-// the pointer that receives it.
+// CUPS, libnotify). Each caller keeps one table: a function's name in the
+// library and the pointer that receives it.
 #pragma once
 
 #include <initializer_list>
