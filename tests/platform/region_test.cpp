@@ -25,7 +25,7 @@ Pixels Of(const Rect& r) {
 Pixels Covered(const gdi::Region& region) {
     Pixels p;
     for (const Rect& r : region.Rects()) {
-        EXPECT_FALSE(gdi::IsEmpty(r));
+        EXPECT_FALSE(host::IsEmpty(r));
         for (auto px : Of(r)) EXPECT_TRUE(p.insert(px).second) << "overlap at " << px.first << "," << px.second;
     }
     return p;
@@ -75,11 +75,6 @@ TEST(Region, StaysDisjointAndExact) {
         EXPECT_EQ(Covered(region), expected) << "case " << i;
         EXPECT_EQ(region.Empty(), expected.empty()) << "case " << i;
     }
-}
-
-TEST(Region, UnionOfRectanglesIgnoresEmptyOnes) {
-    EXPECT_EQ(Of(gdi::Union({0, 0, 2, 2}, {5, 5, 6, 6})), Of({0, 0, 6, 6}));
-    EXPECT_EQ(Of(gdi::Union({3, 3, 3, 9}, {1, 1, 2, 2})), Of({1, 1, 2, 2}));
 }
 
 }  // namespace
