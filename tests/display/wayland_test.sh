@@ -5,8 +5,8 @@
 # Headless, the compositor has no seat (no keyboard or mouse): the game comes
 # up through XWayland full screen and scaled, and so it does with
 # SDL_VIDEODRIVER=wayland set, where SDL's own Wayland driver would crash for
-# want of a seat; with that and no X display, it says it needs a graphical
-# display. XWayland itself crashes on injected pointer input without a seat,
+# want of a seat, and where that names a Wayland display that does not
+# answer; with no X display, it says it needs a graphical display. XWayland itself crashes on injected pointer input without a seat,
 # so clicks are tried on a compositor with one: weston nested in an X server
 # of its own, its pointer driven from there. A click lands where the child
 # sees it, through XWayland and with SDL's Wayland driver, and the coloured
@@ -126,12 +126,19 @@ expect_x_window xwayland
 stop_game
 echo "headless weston: the game through XWayland, full screen and scaled"
 
-start_game DISPLAY="$xwayland" SDL_VIDEODRIVER=wayland
-expect_x_window wayland-set
-[ "$(cat "$work/program.log")" = "Quillon: the Wayland display offers no keyboard or mouse; showing the game through XWayland ($xwayland) instead." ] ||
-  fail "not the one line about XWayland"
-stop_game
-echo "headless weston, SDL_VIDEODRIVER=wayland: the game through XWayland, and one line that says so"
+# With SDL_VIDEODRIVER=wayland, on this compositor and on a Wayland display
+# that does not answer: the game through XWayland, and one line that says why.
+# through_xwayland NAME WAYLAND_DISPLAY WHY
+through_xwayland() {
+  start_game DISPLAY="$xwayland" SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY="$2"
+  expect_x_window "$1"
+  [ "$(cat "$work/program.log")" = "Quillon: $3; showing the game through XWayland ($xwayland) instead." ] ||
+    fail "$1: not the one line about XWayland"
+  stop_game
+  echo "SDL_VIDEODRIVER=wayland, $3: the game through XWayland, and one line that says so"
+}
+through_xwayland no-seat "$wl_socket" "the Wayland display offers no keyboard or mouse"
+through_xwayland no-answer "$work/nothing" "the Wayland display does not answer"
 
 (cd "$work" && env -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$wl_socket" SDL_VIDEODRIVER=wayland \
   timeout 20 "$quillon" > "$work/program.log" 2>&1)
