@@ -11,7 +11,7 @@
 namespace host {
 namespace {
 
-bool Set(const char* name) {
+bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
@@ -51,13 +51,13 @@ bool ChooseVideoDriver(std::string& why) {
     const char* drivers = std::getenv("SDL_VIDEODRIVER");
     bool named = drivers && *drivers;
     // Without a list SDL tries X11 before Wayland.
-    if (named ? !WaylandFirst(drivers) : Set("DISPLAY")) return true;
+    if (named ? !WaylandFirst(drivers) : IsSet("DISPLAY")) return true;
     Wayland wayland = ProbeWayland();
     if (wayland == Wayland::Serves) return true;
     if (!named && wayland == Wayland::NoAnswer) return true;  // no display at all: SDL's own failure says so
     const char* problem = wayland == Wayland::NoSeat ? "the Wayland display offers no keyboard or mouse"
                                                      : "the Wayland display does not answer";
-    if (!Set("DISPLAY")) {
+    if (!IsSet("DISPLAY")) {
         why = std::string(problem) + ", and DISPLAY names no X display";
         return false;
     }
