@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include "host/sdl/video_driver.h"
 #include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_state.h"
 
@@ -107,6 +108,7 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (!ChooseVideoDriver(openError)) return false;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
         if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
         screen_ = ScreenSetting();
