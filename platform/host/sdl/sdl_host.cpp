@@ -14,9 +14,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
+#include "host/sdl/scaler.h"
 #include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_state.h"
 
@@ -24,6 +26,8 @@ namespace host {
 namespace {
 
 std::string openError;
+
+constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
 // How the screen meets the display (QUILLON_SCREEN, or --screen= on the
 // command line): the whole display with the screen scaled to fit (the
@@ -100,11 +104,9 @@ public:
         if (open_) return true;
         windowThread_ = std::this_thread::get_id();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
-        // The screen is drawn in software and shown through the window's own
-        // framebuffer, so no OpenGL driver is loaded (it would triple the
-        // memory). The environment's SDL_RENDER_DRIVER still chooses another.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        // The screen is scaled in software and shown through the window's
+        // own framebuffer, so no OpenGL driver is loaded (it would triple the
+        // memory), and only the changed part of a frame travels.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
@@ -117,13 +119,8 @@ public:
             window_ = SDL_CreateWindow("Quillon", 0, 0, kScreenWidth, kScreenHeight,
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
         if (!window_) return Fail("no window could be opened");
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return Fail("nothing can draw into the window");
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);  // a larger window scales the screen
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                     kScreenHeight);
-        if (!texture_) return Fail("no screen image could be made");
+        if (!SDL_GetWindowSurface(window_)) return Fail("nothing can draw into the window");
+        scaler_.Resize(kScreenWidth, kScreenHeight);
         wakeEvent_ = SDL_RegisterEvents(1);
         // On X11 the window's thread waits on the connection and on a pipe
         // of its own, which any thread may write to.
@@ -134,29 +131,39 @@ public:
         SDL_StartTextInput();
         int x, y;
         SDL_GetMouseState(&x, &y);
-        float logicalX, logicalY;
-        SDL_RenderWindowToLogical(renderer_, x, y, &logicalX, &logicalY);
-        mouseX_ = static_cast<int>(logicalX);
-        mouseY_ = static_cast<int>(logicalY);
+        scaler_.ToScreen(x, y, mouseX_, mouseY_);
         open_ = true;
         return true;
     }
 
     void Present(const uint32_t* pixels, const Rect& dirty) override {
-        if (!Shows() || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
-        barColour_ = pixels[0];
-        SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
-        SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        Show();  // the window manager paces the frames (FrameCost)
+        Rect area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, kScreenWidth),
+                  std::min(dirty.bottom, kScreenHeight)};
+        if (!Shows() || area.left >= area.right || area.top >= area.bottom) return;
+        for (int y = area.top; y < area.bottom; ++y)
+            std::memcpy(&shownPixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left)],
+                        pixels + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left),
+                        static_cast<size_t>(area.right - area.left) * 4);
+        Show(area);  // the window manager paces the frames (FrameCost)
     }
 
     std::chrono::steady_clock::duration FrameCost() override { return frameCost_; }
 
+    // The whole screen, of which only what differs from the frame shown travels.
     void Flush(const uint32_t* pixels) override {
         if (!Shows()) return;
-        barColour_ = pixels[0];
-        SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
-        Show();
+        Rect changed{kScreenWidth, kScreenHeight, 0, 0};
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * kScreenWidth;
+            const uint32_t* shown = &shownPixels_[static_cast<size_t>(y) * kScreenWidth];
+            if (std::memcmp(row, shown, kScreenWidth * 4) == 0) continue;
+            int left = 0, right = kScreenWidth;
+            while (row[left] == shown[left]) ++left;
+            while (row[right - 1] == shown[right - 1]) --right;
+            changed = {std::min(changed.left, left), std::min(changed.top, y), std::max(changed.right, right), y + 1};
+        }
+        if (changed.left < changed.right) Present(pixels, changed);
+        else if (!shown_) Show(kWholeScreen);
     }
 
     bool PollEvent(Event& event) override {
@@ -356,11 +363,7 @@ private:
 
     bool Fail(const char* what) {
         openError = std::string(what) + ": " + SDL_GetError();
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -383,7 +386,8 @@ private:
         return false;
     }
 
-    void Show() {
+    // Shows the screen's `area` (and the bars next to it) on the display.
+    void Show(const Rect& area) {
         auto start = std::chrono::steady_clock::now();
         if (!shown_) {
             // Written right before the window is mapped, so that no event of
@@ -392,11 +396,35 @@ private:
             SDL_ShowWindow(window_);  // hidden until there is something to see
             shown_ = true;
         }
-        // The bars beside a scaled screen take the colour of its corner: the frame's.
-        SDL_SetRenderDrawColor(renderer_, (barColour_ >> 16) & 0xFF, (barColour_ >> 8) & 0xFF, barColour_ & 0xFF, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a change of size
+        if (!surface) {
+            DebugLine("no window surface");
+            return;
+        }
+        Rect update = area;
+        if (surface->w != scaler_.DisplayWidth() || surface->h != scaler_.DisplayHeight()) {
+            scaler_.Resize(surface->w, surface->h);
+            update = kWholeScreen;
+        }
+        Rect d = scaler_.DisplayArea(update);
+        if (d.left >= d.right) return;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+            surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF) {
+            scaler_.Draw(shownPixels_.data(), d, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+        } else {  // drawn as 0x00RRGGBB, then converted into the window's own format
+            staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+            scaler_.Draw(shownPixels_.data(), d, staging_.data(), surface->w);
+            const uint32_t* from = staging_.data() + static_cast<size_t>(d.top) * static_cast<size_t>(surface->w) +
+                                   static_cast<size_t>(d.left);
+            auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(d.top) * surface->pitch +
+                       static_cast<size_t>(d.left) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(d.right - d.left, d.bottom - d.top, SDL_PIXELFORMAT_RGB888, from, surface->w * 4,
+                              surface->format->format, to, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
+        if (SDL_UpdateWindowSurfaceRects(window_, &r, 1) != 0) DebugLine("showing the frame");
         auto now = std::chrono::steady_clock::now();
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
     }
@@ -431,7 +459,8 @@ private:
             out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
             // A press in the bars beside the screen is nobody's; so is its release.
             unsigned bit = 1u << out.button;
-            bool onScreen = e.button.x >= 0 && e.button.x < kScreenWidth && e.button.y >= 0 && e.button.y < kScreenHeight;
+            int x, y;
+            bool onScreen = scaler_.ToScreen(e.button.x, e.button.y, x, y);
             if (out.type == EventType::MouseDown) {
                 if (!onScreen) return false;
                 pressed_ |= bit;
@@ -470,7 +499,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: out = {EventType::FocusLost}; return true;
             case SDL_WINDOWEVENT_CLOSE: out = {EventType::Close}; return true;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show(); return false;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show(kWholeScreen); return false;
             default: return false;
             }
         case SDL_QUIT:
@@ -481,9 +510,11 @@ private:
         }
     }
 
-    // Positions come in screen coordinates (the renderer's logical size), and
-    // from the bars they lie outside it: they are held at its edge.
-    bool Pointer(int x, int y, Event& out) {
+    // Positions come in display pixels; from the bars they lie outside the
+    // screen, and are held at its edge.
+    bool Pointer(int displayX, int displayY, Event& out) {
+        int x, y;
+        scaler_.ToScreen(displayX, displayY, x, y);
         x = x < 0 ? 0 : x >= kScreenWidth ? kScreenWidth - 1 : x;
         y = y < 0 ? 0 : y >= kScreenHeight ? kScreenHeight - 1 : y;
         mouseX_ = x;
@@ -501,11 +532,11 @@ private:
     Screen screen_ = Screen::Scaled;
     bool fullScreen_ = false;
     bool fullScreenState_ = false;  // full screen through the X11 window state, not SDL's
-    uint32_t barColour_ = 0;
     unsigned pressed_ = 0;  // buttons pressed on the screen
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::vector<uint32_t> shownPixels_ = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    std::vector<uint32_t> staging_;  // for a window whose pixels are not 0x00RRGGBB
+    Scaler scaler_;
     Uint32 wakeEvent_ = 0;
     std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;
