@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include "host/sdl/changes.h"
 #include "host/sdl/scaler.h"
 #include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_state.h"
@@ -136,35 +137,16 @@ public:
         return true;
     }
 
+    // Of the area redrawn, only what differs from the frame shown travels.
     void Present(const uint32_t* pixels, const Rect& dirty) override {
-        Rect area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, kScreenWidth),
-                  std::min(dirty.bottom, kScreenHeight)};
-        if (!Shows() || area.left >= area.right || area.top >= area.bottom) return;
-        for (int y = area.top; y < area.bottom; ++y)
-            std::memcpy(&shownPixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left)],
-                        pixels + static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left),
-                        static_cast<size_t>(area.right - area.left) * 4);
-        Show(area);  // the window manager paces the frames (FrameCost)
+        if (!Shows()) return;
+        std::vector<Rect> changes = TakeChanges(pixels, dirty, shownPixels_.data());
+        if (!changes.empty() || !shown_) Show(changes);  // the window manager paces the frames (FrameCost)
     }
 
     std::chrono::steady_clock::duration FrameCost() override { return frameCost_; }
 
-    // The whole screen, of which only what differs from the frame shown travels.
-    void Flush(const uint32_t* pixels) override {
-        if (!Shows()) return;
-        Rect changed{kScreenWidth, kScreenHeight, 0, 0};
-        for (int y = 0; y < kScreenHeight; ++y) {
-            const uint32_t* row = pixels + static_cast<size_t>(y) * kScreenWidth;
-            const uint32_t* shown = &shownPixels_[static_cast<size_t>(y) * kScreenWidth];
-            if (std::memcmp(row, shown, kScreenWidth * 4) == 0) continue;
-            int left = 0, right = kScreenWidth;
-            while (row[left] == shown[left]) ++left;
-            while (row[right - 1] == shown[right - 1]) --right;
-            changed = {std::min(changed.left, left), std::min(changed.top, y), std::max(changed.right, right), y + 1};
-        }
-        if (changed.left < changed.right) Present(pixels, changed);
-        else if (!shown_) Show(kWholeScreen);
-    }
+    void Flush(const uint32_t* pixels) override { Present(pixels, kWholeScreen); }
 
     bool PollEvent(Event& event) override {
         if (!Shows()) return false;
@@ -386,8 +368,8 @@ private:
         return false;
     }
 
-    // Shows the screen's `area` (and the bars next to it) on the display.
-    void Show(const Rect& area) {
+    // Shows the screen's `areas` (and the bars next to them) on the display.
+    void Show(std::vector<Rect> areas) {
         auto start = std::chrono::steady_clock::now();
         if (!shown_) {
             // Written right before the window is mapped, so that no event of
@@ -401,32 +383,67 @@ private:
             DebugLine("no window surface");
             return;
         }
-        Rect update = area;
-        if (surface->w != scaler_.DisplayWidth() || surface->h != scaler_.DisplayHeight()) {
+        if (surface->w != scaler_.DisplayWidth() || surface->h != scaler_.DisplayHeight() || !shownWhole_) {
             scaler_.Resize(surface->w, surface->h);
-            update = kWholeScreen;
+            areas = {kWholeScreen};
+            shownWhole_ = true;
         }
-        Rect d = scaler_.DisplayArea(update);
-        if (d.left >= d.right) return;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        if (surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
-            surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF) {
-            scaler_.Draw(shownPixels_.data(), d, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
-        } else {  // drawn as 0x00RRGGBB, then converted into the window's own format
-            staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
-            scaler_.Draw(shownPixels_.data(), d, staging_.data(), surface->w);
-            const uint32_t* from = staging_.data() + static_cast<size_t>(d.top) * static_cast<size_t>(surface->w) +
-                                   static_cast<size_t>(d.left);
-            auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(d.top) * surface->pitch +
-                       static_cast<size_t>(d.left) * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(d.right - d.left, d.bottom - d.top, SDL_PIXELFORMAT_RGB888, from, surface->w * 4,
-                              surface->format->format, to, surface->pitch);
+        std::vector<Rect> drawn;
+        std::vector<SDL_Rect> sent;
+        for (const Rect& area : areas) {
+            Rect d = scaler_.DisplayArea(area);
+            if (d.left >= d.right) continue;
+            drawn.push_back(d);
+            sent.push_back({d.left, d.top, d.right - d.left, d.bottom - d.top});
         }
+        Draw(surface, drawn);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
-        if (SDL_UpdateWindowSurfaceRects(window_, &r, 1) != 0) DebugLine("showing the frame");
+        if (!sent.empty() && SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size())) != 0)
+            DebugLine("showing the frame");
         auto now = std::chrono::steady_clock::now();
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
+    }
+
+    // The display pixels of `areas` from the screen as shown, into the
+    // window's surface. A large display's frame is drawn by several threads,
+    // each taking its share of every area's rows.
+    void Draw(SDL_Surface* surface, const std::vector<Rect>& areas) {
+        if (surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000 ||
+            surface->format->Gmask != 0xFF00 || surface->format->Bmask != 0xFF) {
+            for (const Rect& d : areas) DrawConverted(surface, d);
+            return;
+        }
+        auto* pixels = static_cast<uint32_t*>(surface->pixels);
+        const int pitch = surface->pitch / 4;
+        long long size = 0;
+        for (const Rect& d : areas) size += static_cast<long long>(d.right - d.left) * (d.bottom - d.top);
+        constexpr long long kShare = 200000;  // display pixels a thread is worth starting for
+        const int parts = static_cast<int>(std::clamp<long long>(
+            std::min<long long>(size / kShare, std::thread::hardware_concurrency()), 1, 4));
+        auto drawPart = [&](int part) {
+            for (const Rect& d : areas) {
+                int rows = d.bottom - d.top;
+                Rect slice{d.left, d.top + rows * part / parts, d.right, d.top + rows * (part + 1) / parts};
+                if (slice.top < slice.bottom) scaler_.Draw(shownPixels_.data(), slice, pixels, pitch);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int part = 1; part < parts; ++part) helpers.emplace_back(drawPart, part);
+        drawPart(0);
+        for (std::thread& helper : helpers) helper.join();
+    }
+
+    // For a window whose pixels are not 0x00RRGGBB: drawn so, then converted.
+    void DrawConverted(SDL_Surface* surface, const Rect& d) {
+        staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+        scaler_.Draw(shownPixels_.data(), d, staging_.data(), surface->w);
+        const uint32_t* from =
+            staging_.data() + static_cast<size_t>(d.top) * static_cast<size_t>(surface->w) + static_cast<size_t>(d.left);
+        auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(d.top) * surface->pitch +
+                   static_cast<size_t>(d.left) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(d.right - d.left, d.bottom - d.top, SDL_PIXELFORMAT_RGB888, from, surface->w * 4,
+                          surface->format->format, to, surface->pitch);
     }
 
     void ResumeAudio() override {
@@ -499,7 +516,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: out = {EventType::FocusLost}; return true;
             case SDL_WINDOWEVENT_CLOSE: out = {EventType::Close}; return true;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show(kWholeScreen); return false;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show({kWholeScreen}); return false;
             default: return false;
             }
         case SDL_QUIT:
@@ -529,6 +546,7 @@ private:
     void (*lostEnd_)() = nullptr;
     int wake_[2] = {-1, -1};  // X11 only: the pipe Wake writes to
     bool shown_ = false;
+    bool shownWhole_ = false;  // the whole display drawn once (the first frame draws the bars too)
     Screen screen_ = Screen::Scaled;
     bool fullScreen_ = false;
     bool fullScreenState_ = false;  // full screen through the X11 window state, not SDL's
