@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -80,6 +81,13 @@ Rect Scaler::DisplayArea(const Rect& screenArea) const {
 }
 
 void Scaler::Draw(const uint32_t* screen, const Rect& area, uint32_t* display, int pitch) const {
+    if (DisplayWidth() == kScreenWidth && DisplayHeight() == kScreenHeight) {  // the screen as it is
+        for (int y = area.top; y < area.bottom; ++y)
+            std::memcpy(display + static_cast<size_t>(y) * static_cast<size_t>(pitch) + area.left,
+                        screen + static_cast<size_t>(y) * kScreenWidth + area.left,
+                        static_cast<size_t>(area.right - area.left) * 4);
+        return;
+    }
     for (int y = area.top; y < area.bottom; ++y) {
         const Tap& row = rows_[static_cast<size_t>(y)];
         const uint32_t* a = screen + static_cast<size_t>(row.a) * kScreenWidth;

@@ -418,7 +418,7 @@ private:
         const int pitch = surface->pitch / 4;
         long long size = 0;
         for (const Rect& d : areas) size += static_cast<long long>(d.right - d.left) * (d.bottom - d.top);
-        constexpr long long kShare = 200000;  // display pixels a thread is worth starting for
+        constexpr long long kShare = 500000;  // display pixels a thread is worth starting for
         const int parts = static_cast<int>(std::clamp<long long>(
             std::min<long long>(size / kShare, std::thread::hardware_concurrency()), 1, 4));
         auto drawPart = [&](int part) {
