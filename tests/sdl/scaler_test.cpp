@@ -30,9 +30,9 @@ std::vector<uint32_t> Noise(unsigned seed) {
 }
 
 std::vector<uint32_t> Whole(const Scaler& scaler, const std::vector<uint32_t>& screen) {
-    std::vector<uint32_t> display(static_cast<size_t>(scaler.DisplayWidth()) * scaler.DisplayHeight(), 0xDEADBEEFu);
+    std::vector<uint32_t> display(static_cast<size_t>(scaler.Width()) * scaler.Height(), 0xDEADBEEFu);
     scaler.Draw(screen.data(), scaler.DisplayArea({0, 0, kScreenWidth, kScreenHeight}), display.data(),
-                scaler.DisplayWidth());
+                scaler.Width());
     return display;
 }
 

@@ -81,7 +81,7 @@ Rect Scaler::DisplayArea(const Rect& screenArea) const {
 }
 
 void Scaler::Draw(const uint32_t* screen, const Rect& area, uint32_t* display, int pitch) const {
-    if (DisplayWidth() == kScreenWidth && DisplayHeight() == kScreenHeight) {  // the screen as it is
+    if (Width() == kScreenWidth && Height() == kScreenHeight) {  // the screen as it is
         for (int y = area.top; y < area.bottom; ++y)
             std::memcpy(display + static_cast<size_t>(y) * static_cast<size_t>(pitch) + area.left,
                         screen + static_cast<size_t>(y) * kScreenWidth + area.left,

@@ -13,10 +13,10 @@ namespace host {
 
 class Scaler {
 public:
-    // The display's size in pixels; the screen's placement follows.
+    // The display's size in pixels (Width, Height); the screen's placement follows.
     void Resize(int displayWidth, int displayHeight);
-    int DisplayWidth() const { return static_cast<int>(columns_.size()); }
-    int DisplayHeight() const { return static_cast<int>(rows_.size()); }
+    int Width() const { return static_cast<int>(columns_.size()); }
+    int Height() const { return static_cast<int>(rows_.size()); }
 
     // The display rectangle whose pixels depend on the screen area (empty
     // if none do), the bars beside it included where it touches the edge.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "host/sdl/changes.h"
 #include "host/sdl/scaler.h"
 #include "host/sdl/x11_connection.h"
+#include "host/sdl/x11_presenter.h"
 #include "host/sdl/x11_state.h"
 
 namespace host {
@@ -128,6 +130,7 @@ public:
         if (IsX11Window(window_)) {
             if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("no wake-up pipe could be made");
             WatchX11Connection(window_, DisplayLost, this);
+            presenter_ = X11Presenter::Start(window_);
         }
         SDL_StartTextInput();
         int x, y;
@@ -140,6 +143,13 @@ public:
     // Of the area redrawn, only what differs from the frame shown travels.
     void Present(const uint32_t* pixels, const Rect& dirty) override {
         if (!Shows()) return;
+        if (presenter_) {
+            auto start = std::chrono::steady_clock::now();
+            Map();
+            presenter_->Present(pixels, dirty);
+            frameCost_ = (3 * frameCost_ + (std::chrono::steady_clock::now() - start)) / 4;
+            return;
+        }
         std::vector<Rect> changes = TakeChanges(pixels, dirty, shownPixels_.data());
         if (!changes.empty() || !shown_) Show(changes);  // the window manager paces the frames (FrameCost)
     }
@@ -368,22 +378,39 @@ private:
         return false;
     }
 
-    // Shows the screen's `areas` (and the bars next to them) on the display.
+    // The window is hidden until there is something to see.
+    void Map() {
+        if (shown_) return;
+        // Written right before the window is mapped, so that no event of
+        // the change is seen while it is still hidden.
+        if (fullScreenState_) SetFullScreenState(window_, true);
+        SDL_ShowWindow(window_);
+        shown_ = true;
+    }
+
+    // All of the screen again: the window's size changed, or it was uncovered.
+    void ShowWhole() {
+        if (!presenter_) {
+            Show({kWholeScreen});
+            return;
+        }
+        int width, height;
+        SDL_GetWindowSize(window_, &width, &height);
+        scaler_.Resize(width, height);
+        presenter_->Redraw(width, height);
+    }
+
+    // Shows the screen's `areas` (and the bars next to them) on the display,
+    // drawn here where no presenting thread does it.
     void Show(std::vector<Rect> areas) {
         auto start = std::chrono::steady_clock::now();
-        if (!shown_) {
-            // Written right before the window is mapped, so that no event of
-            // the change is seen while it is still hidden.
-            if (fullScreenState_) SetFullScreenState(window_, true);
-            SDL_ShowWindow(window_);  // hidden until there is something to see
-            shown_ = true;
-        }
+        Map();
         SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a change of size
         if (!surface) {
             DebugLine("no window surface");
             return;
         }
-        if (surface->w != scaler_.DisplayWidth() || surface->h != scaler_.DisplayHeight() || !shownWhole_) {
+        if (surface->w != scaler_.Width() || surface->h != scaler_.Height() || !shownWhole_) {
             scaler_.Resize(surface->w, surface->h);
             areas = {kWholeScreen};
             shownWhole_ = true;
@@ -405,33 +432,14 @@ private:
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
     }
 
-    // The display pixels of `areas` from the screen as shown, into the
-    // window's surface. A large display's frame is drawn by several threads,
-    // each taking its share of every area's rows.
+    // The display pixels of `areas` from the screen as shown, into the window's surface.
     void Draw(SDL_Surface* surface, const std::vector<Rect>& areas) {
-        if (surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000 ||
-            surface->format->Gmask != 0xFF00 || surface->format->Bmask != 0xFF) {
-            for (const Rect& d : areas) DrawConverted(surface, d);
-            return;
+        bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                      surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF;
+        for (const Rect& d : areas) {
+            if (direct) scaler_.Draw(shownPixels_.data(), d, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+            else DrawConverted(surface, d);
         }
-        auto* pixels = static_cast<uint32_t*>(surface->pixels);
-        const int pitch = surface->pitch / 4;
-        long long size = 0;
-        for (const Rect& d : areas) size += static_cast<long long>(d.right - d.left) * (d.bottom - d.top);
-        constexpr long long kShare = 500000;  // display pixels a thread is worth starting for
-        const int parts = static_cast<int>(std::clamp<long long>(
-            std::min<long long>(size / kShare, std::thread::hardware_concurrency()), 1, 4));
-        auto drawPart = [&](int part) {
-            for (const Rect& d : areas) {
-                int rows = d.bottom - d.top;
-                Rect slice{d.left, d.top + rows * part / parts, d.right, d.top + rows * (part + 1) / parts};
-                if (slice.top < slice.bottom) scaler_.Draw(shownPixels_.data(), slice, pixels, pitch);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (int part = 1; part < parts; ++part) helpers.emplace_back(drawPart, part);
-        drawPart(0);
-        for (std::thread& helper : helpers) helper.join();
     }
 
     // For a window whose pixels are not 0x00RRGGBB: drawn so, then converted.
@@ -516,7 +524,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: out = {EventType::FocusLost}; return true;
             case SDL_WINDOWEVENT_CLOSE: out = {EventType::Close}; return true;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show({kWholeScreen}); return false;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) ShowWhole(); return false;
             default: return false;
             }
         case SDL_QUIT:
@@ -554,7 +562,8 @@ private:
     SDL_Window* window_ = nullptr;
     std::vector<uint32_t> shownPixels_ = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
     std::vector<uint32_t> staging_;  // for a window whose pixels are not 0x00RRGGBB
-    Scaler scaler_;
+    Scaler scaler_;  // on X11 the presenting thread has its own; this one maps the pointer
+    std::unique_ptr<X11Presenter> presenter_;  // X11: frames drawn and sent by a thread of their own
     Uint32 wakeEvent_ = 0;
     std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;
