@@ -146,6 +146,9 @@ public:
         if (presenter_) {
             auto start = std::chrono::steady_clock::now();
             Map();
+            int width, height;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (width != scaler_.Width() || height != scaler_.Height()) ShowWhole();  // its event may not be in yet
             presenter_->Present(pixels, dirty);
             frameCost_ = (3 * frameCost_ + (std::chrono::steady_clock::now() - start)) / 4;
             return;

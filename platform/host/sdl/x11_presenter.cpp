@@ -22,7 +22,7 @@
 namespace host {
 
 constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
-constexpr size_t kMostPending = 256;  // rectangles waiting; beyond, the area around them all
+constexpr size_t kMostPending = 2048;  // rectangles waiting (a fill frame has some 100); beyond, the area around them all
 
 struct X11Presenter::State {
     // Guarded by lock: what the program's thread hands over.
