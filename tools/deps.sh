@@ -9,7 +9,7 @@ set -euo pipefail
 # are among them).
 packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
-  libsdl2-dev libwayland-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
+  libsdl2-dev libwayland-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   libcups2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libnotify-dev xdg-user-dirs python3
   dpkg-dev debhelper file
