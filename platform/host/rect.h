@@ -28,8 +28,8 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
     return IsEmpty(common) ? Rect{} : common;
 }
 
-// The smallest rectangle around both. An empty rectangle adds nothing, where
-// ever it lies: it is the identity of union, and the union of two empty ones
+// The smallest rectangle around both. An empty rectangle adds nothing,
+// wherever it lies: it is the identity of union, and the union of two empty ones
 // is {0, 0, 0, 0}.
 inline Rect Union(const Rect& a, const Rect& b) {
     if (IsEmpty(a)) return IsEmpty(b) ? Rect{} : b;
