@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/rect.h"
+
 namespace host {
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
-
-struct Rect {
-    int left, top, right, bottom;  // right and bottom exclusive
-};
 
 enum class EventType {
     MouseMove,
