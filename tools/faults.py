@@ -465,12 +465,14 @@ class Display:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-TEST_LINE = re.compile(r"Test\s+#\d+: (\S+) \.*\s*(.*)$")
+# "  12/395 Test #201: Name ........   Passed    0.10 sec"; names of
+# parametrised tests go on with spaces ("  # GetParam() = ...").
+TEST_LINE = re.compile(r"Test\s+#(\d+): (.+?) \.+\s+(\S.*)$")
 
 
 def run_ctest(build, args, env, log, limit):
-    """Runs ctest; the names of the tests that did not pass (skipped ones
-    pass), and whether the run had to be stopped at the time limit."""
+    """Runs ctest; the tests that did not pass (skipped ones pass) as
+    {number: short name}, and whether the run had to be stopped at the limit."""
     started = log.tell()
     process = subprocess.Popen(["ctest", "--test-dir", build, "--output-on-failure", *args], stdout=log,
                                stderr=subprocess.STDOUT, env=env, start_new_session=True)
@@ -487,29 +489,36 @@ def run_ctest(build, args, env, log, limit):
             pass
         process.wait()
     log.flush()
+    failed = {}
     with open(log.name, errors="replace") as text:
         text.seek(started)
-        failed = []
         for line in text:
             m = TEST_LINE.search(line)
-            if m and not m.group(2).startswith("Passed") and "Skipped" not in m.group(2) \
-                    and "Disabled" not in m.group(2) and m.group(1) not in failed:
-                failed.append(m.group(1))
+            if m and not m.group(3).startswith("Passed") and "Skipped" not in m.group(3) \
+                    and "Disabled" not in m.group(3):
+                failed[m.group(1)] = m.group(2).split()[0]
     if not stopped and process.returncode != 0 and not failed:
-        failed.append("(ctest itself failed: see the log)")
+        failed["?"] = "(ctest itself failed: see the log)"
     return failed, stopped
 
 
+def names(tests):
+    return sorted(set(tests.values()))
+
+
 def run_suite(build, jobs, log, limit):
-    """The plain suite, its failures run once more: (failed twice, failed once, stopped)."""
+    """The plain suite, its failures run once more: the names of the tests
+    that failed twice, of those that failed once, and whether it was stopped."""
     with Display() as display:
         failed, stopped = run_ctest(build, ["-j", str(jobs)], display.env, log, limit)
-        if not failed or stopped:
-            return failed, [], stopped
+        if not failed or stopped or "?" in failed:
+            return names(failed), [], stopped
         log.write("\n==== the failed tests once more\n")
         log.flush()
-        again, _ = run_ctest(build, ["-j", str(jobs), "--rerun-failed"], display.env, log, limit)
-    return [t for t in failed if t in again], [t for t in failed if t not in again], False
+        again, _ = run_ctest(build, ["-j", str(jobs), "-I", "0,0,0," + ",".join(failed)], display.env, log, limit)
+    twice = {n: t for n, t in failed.items() if n in again}
+    once = {n: t for n, t in failed.items() if n not in again}
+    return names(twice), names(once), False
 
 
 def build_tree(build, jobs, log):
