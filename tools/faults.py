@@ -467,7 +467,7 @@ class Display:
 
 # "  12/395 Test #201: Name ........   Passed    0.10 sec"; names of
 # parametrised tests go on with spaces ("  # GetParam() = ...").
-TEST_LINE = re.compile(r"Test\s+#(\d+): (.+?) \.+\s+(\S.*)$")
+TEST_LINE = re.compile(r"Test\s+#(\d+): (.+?) \.+\s*(\S.*)$")
 
 
 def run_ctest(build, args, env, log, limit):
