@@ -646,7 +646,7 @@ def main():
                     else:
                         failed, flaky, stopped = run_suite(build, args.jobs, log, args.limit)
                         status = "CAUGHT" if failed else "MISSED"
-                        detail = ", ".join(failed)
+                        detail = ", ".join(failed[:3]) + (f" and {len(failed) - 3} more" if len(failed) > 3 else "")
                         if stopped:
                             detail += f" (the suite was stopped after {args.limit} s)"
                         if flaky:
