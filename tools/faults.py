@@ -124,7 +124,7 @@ FAULTS = [
           "Clicks made while a fill runs fill more regions once it ends."),
     Fault("clear-page-not-marked-clean", "paint/Clear.cpp",
           "FinishAnimation(hwnd, bCleared ? 1 : bfhPage.bfReserved1);",
-          "FinishAnimation(hwnd, 0);",
+          "FinishAnimation(hwnd, bCleared ? 0 : bfhPage.bfReserved1);",
           "A cleared page is not marked clean in its file, and Clear wipes a clean page all over again."),
     Fault("clear-wipes-line-art", "paint/Clear.cpp",
           "if (lpDib[i] != PIXEL_LINE_ART) lpDib[i] = PIXEL_PAPER;",
@@ -141,12 +141,12 @@ FAULTS = [
           "nColor = nGroupBase + (nSwatchId - ID_SWATCH0);",
           "A swatch paints with the colour of the swatch before it."),
     Fault("group-old-selection-shown", "controls/buttons.cpp",
-          "    RedrawButton(GroupButtons[nPrevious].hwnd);\n",
-          "",
+          "RedrawButton(GroupButtons[nPrevious].hwnd);",
+          "RedrawButton(GroupButtons[id - ID_GROUP0].hwnd);",
           "After choosing another colour group the previous group button still looks selected."),
     Fault("swatch-old-selection-shown", "controls/buttons.cpp",
-          "    SetColorFromSelection();\n    RedrawButton(SwatchButtons[nPrevious].hwnd);\n",
-          "    SetColorFromSelection();\n",
+          "RedrawButton(SwatchButtons[nPrevious].hwnd);",
+          "RedrawButton(SwatchButtons[id - ID_SWATCH0].hwnd);",
           "After choosing another swatch the previous swatch still looks selected."),
     Fault("command-buttons-look-pressed", "controls/buttons.cpp",
           "(lpdis->itemState & ODS_SELECTED) ? hbmCmdDn[id - ID_QUIT] : hbmCmdUp[id - ID_QUIT]",
@@ -527,6 +527,11 @@ def build_tree(build, jobs, log):
     return subprocess.run(["ninja", "-C", build, "-j", str(jobs)], stdout=log, stderr=subprocess.STDOUT).returncode == 0
 
 
+def first_error(log_path):
+    with open(log_path, errors="replace") as text:
+        return next((line.strip() for line in text if "error:" in line), "see the log")
+
+
 def reset_tree(tree, commit):
     git(tree, "reset", "-q", "--hard", commit)
     git(tree, "clean", "-q", "-f", "-d", "-x")
@@ -643,6 +648,7 @@ def main():
                     log.write(git(tree, "diff") + "\n")
                     if not build_tree(build, args.build_jobs, log):
                         status = "BUILD-FAILED"
+                        detail = first_error(log.name)
                     else:
                         failed, flaky, stopped = run_suite(build, args.jobs, log, args.limit)
                         status = "CAUGHT" if failed else "MISSED"
