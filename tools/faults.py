@@ -23,7 +23,9 @@ minutes a fault. Run it on demand; it is not part of tools/test.sh.
 import argparse
 import fcntl
 import fnmatch
+import json
 import os
+import queue
 import re
 import select
 import shutil
@@ -31,7 +33,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 
@@ -223,8 +227,8 @@ FAULTS = [
           "if (strstr(caps.szPname, \"401\")) {",
           "The music goes to an MPU-401 port (usually nothing is plugged in) instead of the synthesizer."),
     Fault("music-riff-offset", "music/midifile.cpp",
-          "SetFilePointer(hFile, 6, nullptr, FILE_CURRENT);",
-          "SetFilePointer(hFile, 8, nullptr, FILE_CURRENT);",
+          "BytesLeft(lpBytes) < 6 ? BytesLeft(lpBytes) : 6;",
+          "BytesLeft(lpBytes) < 8 ? BytesLeft(lpBytes) : 8;",
           "A tune in a RIFF container does not play."),
     Fault("music-device-left-open", "music/mididevice.cpp",
           "    midiOutClose(objFile.hMidiOut);\n",
@@ -237,8 +241,8 @@ FAULTS = [
           "ok = ok && !in.bad();",
           "A power cut on the first start can leave an empty page in the user's folder."),
     Fault("host-plays-in-shipped-folder", "platform/host/play_folder.cpp",
-          "&& HoldsAny(here, names)) return true;",
-          "&& !HoldsAny(here, names)) return true;",
+          "&& HoldsAny(here, names)) return PlayFolder::Keeping;",
+          "&& !HoldsAny(here, names)) return PlayFolder::Keeping;",
           "The game started from a folder with its pages ignores them and plays in the per-user folder."),
     Fault("host-term-loses-page", "platform/host/main.cpp",
           "    user::EndSessionOnSignals();\n",
@@ -277,8 +281,8 @@ FAULTS = [
           "if (*a != *b) return false;",
           "Resources asked for in another case than the script's are missing: pictures and sounds are gone."),
     Fault("kernel-mutex-never-exists", "platform/kernel/mutex.cpp",
-          "            existed = true;  // a handle of a mutex that exists: not owned, as documented\n",
-          "",
+          "        if (err == EWOULDBLOCK) {\n            existed = true;\n",
+          "        if (err == EWOULDBLOCK) {\n",
           "Two copies of the game run at once and write the same pages."),
 
     # ---- platform/gdi ----
@@ -375,15 +379,15 @@ FAULTS = [
 
     # ---- platform/comdlg ----
     Fault("comdlg-default-printer-not-chosen", "platform/comdlg/print_dialog.cpp",
-          "        if (d.queues[i].isDefault) choice = static_cast<int>(i);\n",
-          "",
+          "        if (d.queues[i].isDefault) return static_cast<int>(i);\n",
+          "        if (d.queues[i].isDefault) break;\n",
           "The print dialog offers \"Save as PDF\" first instead of the default printer."),
     Fault("comdlg-pdf-overwrites", "platform/comdlg/print_dialog.cpp",
           "    else if (Exists(d.pdfPath))\n        problem = \"A file of that name is already there. Please choose another name.\";\n",
           "",
           "Saving the page as PDF over an existing file destroys that file."),
     Fault("comdlg-default-printer-dropped", "platform/comdlg/print_dialog.cpp",
-          "            if (d.queues[i].isDefault) std::swap(d.queues[kMaxQueues - 1], d.queues[i]);\n",
+          "            if (queues[i].isDefault) std::swap(queues[kMaxQueues - 1], queues[i]);\n",
           "",
           "With more than eight printers the default one may be missing from the print dialog."),
 ]
@@ -392,13 +396,14 @@ FAULTS = [
 # ---- running ----
 
 STATUS_WIDTH = 13
+STATUSES = ("CAUGHT", "MISSED", "STALE", "BUILD-FAILED")
 
 
-def git(repo, *args, capture=True, check=True):
-    result = subprocess.run(["git", "-C", repo, *args], capture_output=capture, text=True)
+def git(repo, *args, check=True):
+    result = subprocess.run(["git", "-C", repo, *args], capture_output=True, text=True)
     if check and result.returncode != 0:
         sys.exit(f"faults: git {' '.join(args)} failed in {repo}:\n{result.stderr}")
-    return result.stdout if capture else ""
+    return result.stdout
 
 
 def check_list(faults):
@@ -420,15 +425,17 @@ def stale_reason(repo, commit, fault):
     return None if count == 1 else f"the snippet occurs {count} times in {fault.path}"
 
 
+def matches(fault, pattern):
+    return fnmatch.fnmatch(fault.name, pattern) or fnmatch.fnmatch(fault.folder, pattern)
+
+
 def select_faults(patterns):
     if not patterns:
         return list(FAULTS)
-    chosen = [f for f in FAULTS if any(fnmatch.fnmatch(f.name, p) or fnmatch.fnmatch(f.folder, p) for p in patterns)]
-    unmatched = [p for p in patterns
-                 if not any(fnmatch.fnmatch(f.name, p) or fnmatch.fnmatch(f.folder, p) for f in FAULTS)]
+    unmatched = [p for p in patterns if not any(matches(f, p) for f in FAULTS)]
     if unmatched:
         sys.exit(f"faults: no fault or folder matches: {', '.join(unmatched)} (--list shows them)")
-    return chosen
+    return [f for f in FAULTS if any(matches(f, p) for p in patterns)]
 
 
 class Display:
@@ -453,7 +460,7 @@ class Display:
         os.close(read_end)
         if not number.strip():
             self.__exit__(None, None, None)
-            sys.exit("faults: no X server answered within 30 s")
+            raise RuntimeError("no X server answered within 30 s")
         self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY",)}
         self.env["DISPLAY"] = ":" + number.decode().strip()
         self.env["XDG_RUNTIME_DIR"] = self.runtime
@@ -470,34 +477,44 @@ class Display:
 TEST_LINE = re.compile(r"Test\s+#(\d+): (.+?) \.+\s*(\S.*)$")
 
 
-def run_ctest(build, args, env, log, limit):
-    """Runs ctest; the tests that did not pass (skipped ones pass) as
-    {number: short name}, and whether the run had to be stopped at the limit."""
-    started = log.tell()
+def failure_in(line):
+    """(number, short name) of a test that did not pass (skipped ones pass), or None."""
+    m = TEST_LINE.search(line)
+    if not m or m.group(3).startswith("Passed") or "Skipped" in m.group(3) or "Disabled" in m.group(3):
+        return None
+    return m.group(1), m.group(2).split()[0]
+
+
+def run_ctest(build, args, env, log, limit, stop_early):
+    """Runs ctest; the tests that did not pass as {number: short name}, and
+    whether the run had to be stopped at the limit. With stop_early the run
+    ends at the first failure: the tests still running are of no interest."""
+    log.flush()
     process = subprocess.Popen(["ctest", "--test-dir", build, "--output-on-failure", *args], stdout=log,
                                stderr=subprocess.STDOUT, env=env, start_new_session=True)
-    stopped = False
-    try:
-        process.wait(timeout=limit)
-    except subprocess.TimeoutExpired:
-        stopped = True
-    finally:
-        # Whatever the tests left behind in their session goes with it.
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        process.wait()
-    log.flush()
-    failed = {}
+    failed, stopped, partial = {}, False, ""
+    deadline = time.monotonic() + limit
     with open(log.name, errors="replace") as text:
-        text.seek(started)
-        for line in text:
-            m = TEST_LINE.search(line)
-            if m and not m.group(3).startswith("Passed") and "Skipped" not in m.group(3) \
-                    and "Disabled" not in m.group(3):
-                failed[m.group(1)] = m.group(2).split()[0]
-    if not stopped and process.returncode != 0 and not failed:
+        text.seek(log.tell())
+        while True:
+            done = process.poll() is not None
+            partial += text.read()
+            *lines, partial = partial.split("\n")
+            failed.update(f for f in map(failure_in, lines) if f)
+            if done or (failed and stop_early):
+                break
+            if time.monotonic() > deadline:
+                stopped = True
+                break
+            time.sleep(0.5)
+    # Whatever the tests left behind in their session goes with it.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+    log.seek(0, os.SEEK_END)
+    if done and process.returncode != 0 and not failed:
         failed["?"] = "(ctest itself failed: see the log)"
     return failed, stopped
 
@@ -506,19 +523,37 @@ def names(tests):
     return sorted(set(tests.values()))
 
 
-def run_suite(build, jobs, log, limit):
-    """The plain suite, its failures run once more: the names of the tests
-    that failed twice, of those that failed once, and whether it was stopped."""
+def run_suite(build, jobs, log, limit, likely):
+    """The plain suite, stopped at its first failure, and the failures run once
+    more. The tests named in likely (those that caught the fault last time)
+    run first. Returns the names of the tests that failed twice, of those that
+    failed once only, and whether a run was stopped at the limit."""
+    jobs_args = ["-j", str(jobs)]
+    # (ctest's selection, whether it is the whole suite, whether to stop at the first failure);
+    # the whole suite runs to its end only when its first failure did not come again.
+    attempts = [([], True, True), ([], True, False)]
+    if likely:
+        attempts.insert(0, (["-R", "^(" + "|".join(re.escape(n) for n in likely) + r")( |$)"], False, True))
+    once = set()
     with Display() as display:
-        failed, stopped = run_ctest(build, ["-j", str(jobs)], display.env, log, limit)
-        if not failed or stopped or "?" in failed:
-            return names(failed), [], stopped
-        log.write("\n==== the failed tests once more\n")
-        log.flush()
-        again, _ = run_ctest(build, ["-j", str(jobs), "-I", "0,0,0," + ",".join(failed)], display.env, log, limit)
-    twice = {n: t for n, t in failed.items() if n in again}
-    once = {n: t for n, t in failed.items() if n not in again}
-    return names(twice), names(once), False
+        for selection, whole, stop_early in attempts:
+            log.write(f"\n==== ctest {' '.join(selection) or 'of every test'}"
+                      f"{', until the first failure' if stop_early else ''}\n")
+            failed, stopped = run_ctest(build, jobs_args + selection, display.env, log, limit, stop_early)
+            if stopped or "?" in failed:
+                return names(failed), sorted(once), stopped
+            if not failed:
+                if whole:
+                    return [], sorted(once), False
+                continue
+            log.write("\n==== the failed tests once more\n")
+            again, _ = run_ctest(build, jobs_args + ["-I", "0,0,0," + ",".join(failed)], display.env, log,
+                                 limit, False)
+            twice = {n: t for n, t in failed.items() if n in again}
+            once |= {t for n, t in failed.items() if n not in again}
+            if twice:
+                return names(twice), sorted(once - set(twice.values())), False
+    return [], sorted(once), False
 
 
 def build_tree(build, jobs, log):
@@ -548,38 +583,69 @@ def apply_fault(tree, fault):
     return True
 
 
-def prepare(source, commit, scratch, build_jobs):
-    tree = os.path.join(scratch, "tree")
-    build = os.path.join(scratch, "build")
-    if not os.path.isdir(os.path.join(tree, ".git")):
-        shutil.rmtree(tree, ignore_errors=True)
-        git(scratch, "clone", "-q", "--no-checkout", source, tree)
-    git(tree, "fetch", "-q", source, commit)
-    reset_tree(tree, commit)
-    if subprocess.run(["bash", os.path.join(tree, "tools/deps.sh"), "--test"]).returncode != 0:
-        sys.exit("faults: tools/deps.sh could not install what the tests need")
-    configure = subprocess.run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DQUILLON_WERROR=ON"],
-                               capture_output=True, text=True)
-    if configure.returncode != 0:
-        sys.exit(f"faults: the clean tree does not configure:\n{configure.stdout}{configure.stderr}")
-    return tree, build
+class Worker:
+    """A clone of its own and its build, kept between runs so that each fault
+    costs an incremental build."""
+
+    def __init__(self, scratch, number, source, commit, jobs):
+        self.tree = os.path.join(scratch, f"worker{number}", "tree")
+        self.build = os.path.join(scratch, f"worker{number}", "build")
+        self.source, self.commit, self.jobs = source, commit, jobs
+
+    def prepare(self, log):
+        """The clone at the commit, configured and built; None, or why not."""
+        if not os.path.isdir(os.path.join(self.tree, ".git")):
+            shutil.rmtree(self.tree, ignore_errors=True)
+            os.makedirs(os.path.dirname(self.tree), exist_ok=True)
+            git(os.path.dirname(self.tree), "clone", "-q", "--no-checkout", self.source, self.tree)
+        git(self.tree, "fetch", "-q", self.source, self.commit)
+        reset_tree(self.tree, self.commit)
+        configure = subprocess.run(["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
+                                    "-DQUILLON_WERROR=ON"], stdout=log, stderr=subprocess.STDOUT)
+        if configure.returncode != 0:
+            return f"the clean tree does not configure: see {log.name}"
+        if not build_tree(self.build, self.jobs, log):
+            return f"the clean tree does not build: see {log.name}"
+        return None
+
+    def try_fault(self, fault, stale, log, limit, likely):
+        """(status, detail) of one fault."""
+        log.write(f"{fault.name} in {fault.path}: {fault.harm}\n")
+        reset_tree(self.tree, self.commit)
+        if stale or not apply_fault(self.tree, fault):
+            return "STALE", stale or "the snippet does not occur exactly once"
+        log.write(git(self.tree, "diff") + "\n")
+        if not build_tree(self.build, self.jobs, log):
+            return "BUILD-FAILED", first_error(log.name)
+        failed, flaky, stopped = run_suite(self.build, self.jobs, log, limit, likely)
+        detail = ", ".join(failed[:3]) + (f" and {len(failed) - 3} more" if len(failed) > 3 else "")
+        if stopped:
+            detail += f" (the suite was stopped after {limit} s)"
+        if flaky:
+            detail += f"  [failed once only: {', '.join(flaky)}]"
+        return ("CAUGHT" if failed else "MISSED"), detail.strip()
 
 
-def report(line, results_file):
-    print(line, flush=True)
-    results_file.write(line + "\n")
-    results_file.flush()
+def load_catchers(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
 
 
 def main():
+    cores = min(os.cpu_count() or 1, 8)  # the machine may be shared: at most 8 cores in all
     parser = argparse.ArgumentParser(
         description="Puts each listed fault alone into a clean copy of HEAD, builds it and runs the plain suite.",
         epilog="Patterns match a fault's name or its folder (fnmatch): app-*, platform/mm, 'page*'.")
     parser.add_argument("patterns", nargs="*", metavar="FAULT", help="faults to run (default: all)")
-    parser.add_argument("-j", "--jobs", type=int, default=6, help="tests run at a time (ctest -j; default 6)")
-    parser.add_argument("--build-jobs", type=int, default=8, help="compile jobs (ninja -j; default 8)")
+    parser.add_argument("-w", "--workers", type=int, default=max(1, cores // 4),
+                        help="faults tried at a time, each in a clone of its own (default %(default)s)")
+    parser.add_argument("-j", "--jobs", type=int, default=0,
+                        help="compile jobs and tests at a time in each worker (default: %d cores shared out)" % cores)
     parser.add_argument("--scratch", default=os.path.join(tempfile.gettempdir(), f"quillon-faults-{os.getuid()}"),
-                        help="where the clone, its build and the logs are kept (default: %(default)s)")
+                        help="where the clones, their builds and the logs are kept (default: %(default)s)")
     parser.add_argument("--limit", type=int, default=900,
                         help="seconds one suite run may take before it is stopped (default 900)")
     parser.add_argument("--list", action="store_true", help="list the faults and their harm, then stop")
@@ -587,6 +653,8 @@ def main():
     parser.add_argument("--skip-baseline", action="store_true",
                         help="do not run the suite on the clean tree first (when it just passed)")
     args = parser.parse_args()
+    workers = max(1, args.workers)
+    jobs = args.jobs or max(1, cores // workers)
 
     check_list(FAULTS)
     faults = select_faults(args.patterns)
@@ -607,7 +675,8 @@ def main():
     scratch = os.path.abspath(args.scratch)
     if scratch == source or scratch.startswith(source + os.sep):
         sys.exit("faults: the scratch folder must lie outside the checkout")
-    os.makedirs(os.path.join(scratch, "logs"), exist_ok=True)
+    logs = os.path.join(scratch, "logs")
+    os.makedirs(logs, exist_ok=True)
     lock = open(os.path.join(scratch, "lock"), "w")
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -615,61 +684,78 @@ def main():
         sys.exit(f"faults: another run uses {scratch}")
     if git(source, "status", "--porcelain", "--untracked-files=no").strip():
         print(f"faults: uncommitted changes are not tested: the run is of HEAD ({commit[:10]})", file=sys.stderr)
+    if subprocess.run(["bash", os.path.join(source, "tools/deps.sh"), "--test"]).returncode != 0:
+        sys.exit("faults: tools/deps.sh could not install what the tests need")
 
     started = time.monotonic()
-    tree, build = prepare(source, commit, scratch, args.build_jobs)
-    logs = os.path.join(scratch, "logs")
-    results_path = os.path.join(scratch, "results.txt")
-    with open(results_path, "w") as results:
-        report(f"faults of {commit[:10]}, {len(faults)} selected; logs in {logs}", results)
+    print(f"faults of {commit[:10]}, {len(faults)} selected, {workers} at a time with {jobs} jobs each; "
+          f"logs in {logs}", flush=True)
+    pool = [Worker(scratch, i, source, commit, jobs) for i in range(workers)]
+    with ThreadPoolExecutor(workers) as executor:
+        logs_of = [open(os.path.join(logs, f"prepare{i}.log"), "w") for i in range(workers)]
+        problems = [p for p in executor.map(Worker.prepare, pool, logs_of) if p]
+        for log in logs_of:
+            log.close()
+    if problems:
+        sys.exit(f"faults: {problems[0]}")
+    if not args.skip_baseline:
+        t0 = time.monotonic()
         with open(os.path.join(logs, "baseline.log"), "w") as log:
-            if not build_tree(build, args.build_jobs, log):
-                sys.exit(f"faults: the clean tree does not build: see {log.name}")
-            if not args.skip_baseline:
-                t0 = time.monotonic()
-                failed, flaky, stopped = run_suite(build, args.jobs, log, args.limit)
-                if failed or stopped:
-                    sys.exit(f"faults: the suite fails on the clean tree ({', '.join(failed) or 'stopped'}): "
-                             f"see {log.name}")
-                note = f"; flaky: {', '.join(flaky)}" if flaky else ""
-                report(f"baseline: the suite passes on the clean tree ({time.monotonic() - t0:.0f} s{note})",
-                       results)
+            failed, flaky, stopped = run_suite(pool[0].build, cores, log, args.limit, [])
+        if failed or stopped:
+            sys.exit(f"faults: the suite fails on the clean tree ({', '.join(failed) or 'stopped'}): "
+                     f"see {log.name}")
+        note = f"; flaky: {', '.join(flaky)}" if flaky else ""
+        print(f"baseline: the suite passes on the clean tree ({time.monotonic() - t0:.0f} s{note})", flush=True)
 
-        counts = {}
-        for i, fault in enumerate(faults, 1):
+    # The tests that caught each fault last time run first: a fault still
+    # caught costs its build and a few tests, not the whole suite.
+    catchers_path = os.path.join(scratch, "catchers.json")
+    catchers = load_catchers(catchers_path)
+    results = {}
+    guard = threading.Lock()
+    idle = queue.Queue()
+    for worker in pool:
+        idle.put(worker)
+
+    def attempt(fault):
+        worker = idle.get()
+        try:
             t0 = time.monotonic()
-            detail = ""
             with open(os.path.join(logs, fault.name + ".log"), "w") as log:
-                log.write(f"{fault.name} in {fault.path}: {fault.harm}\n")
-                reset_tree(tree, commit)
-                if fault.name in stale or not apply_fault(tree, fault):
-                    status, detail = "STALE", stale.get(fault.name, "the snippet does not match once")
-                else:
-                    log.write(git(tree, "diff") + "\n")
-                    if not build_tree(build, args.build_jobs, log):
-                        status = "BUILD-FAILED"
-                        detail = first_error(log.name)
-                    else:
-                        failed, flaky, stopped = run_suite(build, args.jobs, log, args.limit)
-                        status = "CAUGHT" if failed else "MISSED"
-                        detail = ", ".join(failed[:3]) + (f" and {len(failed) - 3} more" if len(failed) > 3 else "")
-                        if stopped:
-                            detail += f" (the suite was stopped after {args.limit} s)"
-                        if flaky:
-                            detail += f"  [failed once only: {', '.join(flaky)}]"
-            counts[status] = counts.get(status, 0) + 1
-            report(f"[{i:2}/{len(faults)}] {status:{STATUS_WIDTH}} {fault.name:36} {fault.folder:22} "
-                   f"{time.monotonic() - t0:4.0f} s  {detail}", results)
+                status, detail = worker.try_fault(fault, stale.get(fault.name), log, args.limit,
+                                                  catchers.get(fault.name, []))
+            line = f"{status:{STATUS_WIDTH}} {fault.name:36} {fault.folder:22} {time.monotonic() - t0:4.0f} s  {detail}"
+            with guard:
+                results[fault.name] = (status, line)
+                if status == "CAUGHT":
+                    catchers[fault.name] = detail.split("  [")[0].split(" (")[0].split(" and ")[0].split(", ")
+                with open(catchers_path, "w") as f:
+                    json.dump(catchers, f, indent=1, sort_keys=True)
+                print(f"[{len(results):2}/{len(faults)}] {line}", flush=True)
+        finally:
+            idle.put(worker)
 
-        reset_tree(tree, commit)
-        build_tree(build, args.build_jobs, open(os.devnull, "w"))  # the next run starts from a clean build
-        minutes = (time.monotonic() - started) / 60
-        summary = ", ".join(f"{counts.get(s, 0)} {s}" for s in ("CAUGHT", "MISSED", "STALE", "BUILD-FAILED"))
-        report(f"summary: {summary} of {len(faults)} faults, in {minutes:.0f} min; table in {results_path}", results)
-    bad = counts.get("STALE", 0) + counts.get("BUILD-FAILED", 0)
+    with ThreadPoolExecutor(workers) as executor:
+        for done in [executor.submit(attempt, f) for f in faults]:
+            done.result()
+    for worker in pool:
+        reset_tree(worker.tree, commit)
+
+    minutes = (time.monotonic() - started) / 60
+    counts = {s: sum(1 for status, _ in results.values() if status == s) for s in STATUSES}
+    summary = ", ".join(f"{counts[s]} {s}" for s in STATUSES)
+    results_path = os.path.join(scratch, "results.txt")
+    with open(results_path, "w") as f:
+        f.write(f"faults of {commit[:10]}\n")
+        f.writelines(results[fault.name][1] + "\n" for fault in faults)
+        f.write(f"summary: {summary} of {len(faults)} faults, in {minutes:.0f} min\n")
+    print(f"summary: {summary} of {len(faults)} faults, in {minutes:.0f} min; the table in list order is "
+          f"in {results_path}", flush=True)
+    bad = counts["STALE"] + counts["BUILD-FAILED"]
     if bad:
         print(f"faults: {bad} entries of the list are out of date or do not build: fix them", file=sys.stderr)
-    return 0 if counts.get("CAUGHT", 0) == len(faults) else 1
+    return 0 if counts["CAUGHT"] == len(faults) else 1
 
 
 if __name__ == "__main__":
