@@ -4,21 +4,23 @@ after each: a fault that no test notices is a hole in the suite.
 
 Each fault below is one small change a developer could plausibly make, with
 the harm a child or a grown-up would suffer from it. The tool takes the
-checkout's committed HEAD into a clone of its own (kept between runs, so the
-build is incremental), and for each fault: puts the clone back exactly to
-HEAD (git reset --hard, git clean -fdx), makes the one change, builds as the
-test command's plain build does, and runs that build's ctest under a private
-X server and a fresh runtime folder. Tests that fail are run once more, and
+checkout's committed HEAD into clones of its own (kept between runs, so that
+builds are incremental) and tries a few faults at a time, each in one clone:
+it puts the clone back exactly to HEAD (git reset --hard, git clean -fdx),
+makes the one change, builds as the test command's plain build does, and
+runs that build's ctest under a private X server and a fresh runtime folder.
+A run ends at its first failing test; tests that fail are run once more, and
 only those that fail again count: a test that failed once is reported as
-flaky, not as a catch.
+flaky, not as a catch. The tests that caught a fault last time run first.
 
   CAUGHT        tests failed twice with the fault in (they are named)
   MISSED        the suite stayed green: write a test that sees the harm
   STALE         the snippet does not occur exactly once any more: update it
   BUILD-FAILED  the change does not build: a fault must build (warnings too)
 
-It needs what `bash tools/deps.sh --test` installs, and takes about two
-minutes a fault. Run it on demand; it is not part of tools/test.sh.
+It installs what `bash tools/deps.sh --test` installs, and uses at most 8
+cores, as the machine may be shared. Run it on demand; it is not part of
+tools/test.sh.
 """
 import argparse
 import fcntl
