@@ -261,8 +261,9 @@ FAULTS = [
           "e.button.button == SDL_BUTTON_LEFT ? 1 :",
           "A left click does nothing in the real window: the child can neither colour nor press a button."),
     Fault("sdl-keys-without-char", "platform/host/sdl/sdl_host.cpp",
-          "out.ch = Cp1252FromUtf8(e.text.text);\n            return out.ch != 0;",
-          "out.ch = Cp1252FromUtf8(e.text.text);\n            return false;",
+          "            if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)\n"
+          "                out.ch = Cp1252FromUtf8(text.text.text);\n",
+          "            SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);\n",
           "Typed letters never arrive in the real window: Q, P, C and I do nothing."),
 
     # ---- platform/kernel ----
@@ -280,11 +281,11 @@ FAULTS = [
           "A page being read can be written at the same time by another copy, and comes out torn."),
     Fault("kernel-resource-names-case", "platform/kernel/resources.cpp",
           "if (upper(*a) != upper(*b)) return false;",
-          "if (*a != *b) return false;",
+          "if (*a != upper(*b)) return false;",
           "Resources asked for in another case than the script's are missing: pictures and sounds are gone."),
     Fault("kernel-mutex-never-exists", "platform/kernel/mutex.cpp",
-          "        if (err == EWOULDBLOCK) {\n            existed = true;\n",
-          "        if (err == EWOULDBLOCK) {\n",
+          "SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);",
+          "SetLastError(ERROR_SUCCESS);",
           "Two copies of the game run at once and write the same pages."),
 
     # ---- platform/gdi ----
@@ -298,7 +299,7 @@ FAULTS = [
           "Scaled pictures (the printed page) are shifted by half a pixel and lose their last row and column."),
     Fault("gdi-overlapping-copy-smears", "platform/gdi/blit.cpp",
           "bool upward = sameSurface && sy < dest.top;",
-          "bool upward = false;",
+          "bool upward = sameSurface && sy > dest.top;",
           "Moving a picture down within one surface smears it."),
     Fault("gdi-whiteness-grey", "platform/gdi/blit.cpp",
           "case WHITENESS: std::fill(d, d + n, 0xFFFFFFu); break;",
