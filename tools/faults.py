@@ -296,8 +296,8 @@ FAULTS = [
     Fault("gdi-stretch-samples-edges", "platform/gdi/blit.cpp",
           "int((2 * int64_t(i) + 1) * srcLen / (2 * int64_t(dstLen)))",
           "int((2 * int64_t(i)) * srcLen / (2 * int64_t(dstLen)))",
-          "Pictures scaled by a broken factor (a print at another printer's resolution) shift up and left and\n"
-          "lose their last row and column."),
+          "Pictures scaled by a broken factor (a print at another printer's resolution) shift up and left "
+          "and lose their last row and column."),
     Fault("gdi-overlapping-copy-smears", "platform/gdi/blit.cpp",
           "bool upward = sameSurface && sy < dest.top;",
           "bool upward = sameSurface && sy > dest.top;",
