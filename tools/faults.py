@@ -320,10 +320,12 @@ FAULTS = [
           "fluid.pitchBend(fs, channel, data1 | (data2 << 7));",
           "fluid.pitchBend(fs, channel, data2 | (data1 << 7));",
           "Bent notes of the tune sound far out of tune."),
-    Fault("mm-note-on-zero-hangs", "platform/mm/synth.cpp",
-          "if (data2) fluid.noteon(fs, channel, data1, data2);\n        else fluid.noteoff(fs, channel, data1);",
-          "fluid.noteon(fs, channel, data1, data2);",
-          "Notes ended by a note-on of velocity 0 go on sounding."),
+    # (Passing a note-on of velocity 0 to the synthesizer as it is would be no
+    # fault: FluidSynth ends the note then, as documented.)
+    Fault("mm-note-off-hangs", "platform/mm/synth.cpp",
+          "    case 0x80: fluid.noteoff(fs, channel, data1); break;\n",
+          "    case 0x80: break;\n",
+          "Notes ended by a note-off go on sounding."),
     Fault("mm-effects-dropped-under-music", "platform/mm/mixer.cpp",
           "sounding = MixWave(out, frames, rate) || sounding;",
           "sounding = sounding || MixWave(out, frames, rate);",
