@@ -379,8 +379,8 @@ FAULTS = [
           "        delete this;",
           "A program that releases DirectDraw without restoring the mode leaves the display switched."),
     Fault("ddraw-takes-sigterm", "platform/ddraw/ddraw.cpp",
-          "            if (kCrashSignals[i] == SIGTERM && handled) continue;\n",
-          "",
+          "if (kCrashSignals[i] == SIGTERM && handled) continue;",
+          "if (kCrashSignals[i] == SIGTERM && !handled) continue;",
           "Logging out while the game runs loses the page: the crash handler takes SIGTERM from the program."),
 
     # ---- platform/comdlg ----
