@@ -391,7 +391,7 @@ FAULTS = [
     Fault("comdlg-pdf-overwrites", "platform/comdlg/print_dialog.cpp",
           "    else if (Exists(d.pdfPath))\n        problem = \"A file of that name is already there. Please choose another name.\";\n",
           "",
-          "Saving the page as PDF over an existing file destroys that file."),
+          "A PDF name that is taken is not refused in the dialog: the print fails instead of asking for another."),
     Fault("comdlg-default-printer-dropped", "platform/comdlg/print_dialog.cpp",
           "            if (queues[i].isDefault) std::swap(queues[kMaxQueues - 1], queues[i]);\n",
           "",
