@@ -53,6 +53,24 @@ TEST(GdiBlits, BitBltIsClippedAtEveryEdge) {
     }
 }
 
+// A picture moved within its own surface, in every direction, arrives whole:
+// no row or column is read after the move has written over it.
+TEST(GdiBlits, BitBltWithinOneSurfaceMovesWithoutSmearing) {
+    const POINT moves[] = {{0, 2}, {0, -2}, {2, 0}, {-2, 0}, {1, 1}, {-1, -1}};
+    for (const POINT& m : moves) {
+        SCOPED_TRACE(testing::Message() << "by " << m.x << "," << m.y);
+        Canvas c(6, 5);
+        Number(c);
+        EXPECT_TRUE(BitBlt(c.dc, m.x, m.y, 6, 5, c.dc, 0, 0, SRCCOPY));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) {
+                int fx = x - m.x, fy = y - m.y;
+                bool moved = fx >= 0 && fx < 6 && fy >= 0 && fy < 5;
+                EXPECT_EQ(c.At(x, y), moved ? Numbered(fx, fy) : Numbered(x, y)) << "at " << x << "," << y;
+            }
+    }
+}
+
 TEST(GdiBlits, RopsWithoutSourceAndUnsupportedRops) {
     Canvas dest(4, 4, kPaper);
     EXPECT_TRUE(BitBlt(dest.dc, 2, -1, 5, 2, nullptr, 0, 0, WHITENESS));
