@@ -378,10 +378,12 @@ FAULTS = [
           "        if (ownsMode_) RestoreDisplayMode();\n        delete this;",
           "        delete this;",
           "A program that releases DirectDraw without restoring the mode leaves the display switched."),
-    Fault("ddraw-takes-sigterm", "platform/ddraw/ddraw.cpp",
-          "if (kCrashSignals[i] == SIGTERM && handled) continue;",
-          "if (kCrashSignals[i] == SIGTERM && !handled) continue;",
-          "Logging out while the game runs loses the page: the crash handler takes SIGTERM from the program."),
+    # (The crash handler taking SIGTERM over the program's own handler would be
+    # no fault: it gives the display back and hands the signal on to it.)
+    Fault("ddraw-abort-keeps-mode", "platform/ddraw/ddraw.cpp",
+          "{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM}",
+          "{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTERM}",
+          "After the game aborts, the display stays in the game's mode instead of the desktop's."),
 
     # ---- platform/comdlg ----
     Fault("comdlg-default-printer-not-chosen", "platform/comdlg/print_dialog.cpp",
