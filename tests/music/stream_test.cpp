@@ -97,6 +97,22 @@ TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
     EXPECT_TRUE(host_->sounding());
 }
 
+TEST_F(Stream, AWaveSoundIsMixedIntoTheMusic) {
+    ASSERT_TRUE(PullUntilRest(5));
+    midiOutShortMsg(hMidiOut, 0x10C0);    // an organ, which holds its note
+    midiOutShortMsg(hMidiOut, 0x7F4590);  // and its A
+    const int latency = int(mm::SynthLatency(kRate, kRequest));
+    ASSERT_GE(FirstLoud(*host_, latency / kRequest + 10, 300, true), 0);
+    // The note swings round zero; the effect, a steady level, lifts it.
+    Bytes effect = Wave16(std::vector<int>(2205, 10000));  // 0.1 s
+    ASSERT_TRUE(PlaySoundA(effect.data(), nullptr, SND_ASYNC | SND_MEMORY));
+    std::vector<int16_t> out = host_->Pull(kRequest);
+    long sum = 0;
+    for (int f = 0; f < kRequest; f++) sum += out[2 * f];
+    EXPECT_GT(sum / kRequest, 5000) << "the effect is not heard over the music";
+    midiOutShortMsg(hMidiOut, 0x4580);
+}
+
 // A device that takes its time to open: until the test lets it.
 class SlowHost : public CaptureHost {
 public:
