@@ -13,15 +13,16 @@ packages=(
   libcups2-dev libcairo2-dev xdg-user-dirs python3
   dpkg-dev file
 )
-# What only the tests need: a private X server and printing service, the
-# sanitizers and fuzzers, the art generator, packaging checks, the Windows
-# build and Wine.
+# What only the tests need: a private X server, printing service and sound
+# servers (with what records and measures their sound), the sanitizers and
+# fuzzers, the art generator, packaging checks, the Windows build and Wine.
 if [ "${1:-}" = --test ]; then
   packages+=(
     cups cups-client cups-filters poppler-utils
     xvfb xauth xdotool x11-apps x11-utils imagemagick strace
     clang libclang-rt-14-dev
     python3-pil python3-cairo python3-mido fluidsynth
+    pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon python3-numpy libxtst6
     desktop-file-utils appstream
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
   )
