@@ -21,7 +21,7 @@ namespace {
 using namespace screens_test;
 
 std::string SwatchPicture(int nColour) {
-    char szName[16];
+    char szName[24];
     std::snprintf(szName, sizeof szName, "swatch%03d", nColour);
     return szName;
 }
@@ -236,6 +236,59 @@ TEST_F(Screens, ChoosingColoursClicksAndMovesTheSelection) {
         EXPECT_TRUE(ShowsPicture(screen, SwatchButtons[s].x, SwatchButtons[s].y,
                                  LoadPicture(SwatchPicture(85 + s)), 0, s == 2 ? 45 : 0, 45, 45))
             << "swatch " << s;
+}
+
+// Only the chosen group and swatch show their lower half, and the swatches
+// the chosen group's colours: seen right after each kind of change (the new
+// button still holding the focus) and again once the main window has it back.
+TEST_F(Screens, AfterEveryKindOfChangeOnlyTheChoiceLooksSelected) {
+    StartOnColouring();
+    auto expectPicker = [](const char* lpszWhen) {
+        SCOPED_TRACE(lpszWhen);
+        const std::vector<uint32_t> screen = headless::Screen();
+        const int nGroup = nGroupId - 2000, nSwatch = nSwatchId - 2008;
+        for (int g = 0; g < NUM_GROUPS; g++)
+            EXPECT_TRUE(ShowsPicture(screen, GroupButtons[g].x, GroupButtons[g].y,
+                                     LoadPicture("group" + std::to_string(g)), 0, g == nGroup ? 45 : 0, 45, 45))
+                << "group " << g << " with group " << nGroup << " chosen";
+        for (int s = 0; s < NUM_SWATCHES; s++)
+            EXPECT_TRUE(ShowsPicture(screen, SwatchButtons[s].x, SwatchButtons[s].y,
+                                     LoadPicture(SwatchPicture(nGroup * 28 + s + 1)), 0, s == nSwatch ? 45 : 0, 45, 45))
+                << "swatch " << s << " with swatch " << nSwatch << " chosen";
+    };
+    auto moveAway = [] {
+        headless::MouseMove(400, 300);
+        ASSERT_TRUE(headless::WaitIdle());
+    };
+    struct Change {
+        const char* lpszWhat;
+        const BUTTONDEF* lpButton;  // null: a page turn by key
+        int nColour;
+    };
+    const Change changes[] = {
+        {"a swatch of the same group", &SwatchButtons[5], 34},
+        {"another swatch of the same group", &SwatchButtons[27], 56},
+        {"another group", &GroupButtons[4], 140},
+        {"a group and swatch at once away from the last", &GroupButtons[0], 28},
+        {"the swatch beside", &SwatchButtons[26], 27},
+        {"a page turn", nullptr, 27},
+        {"the group after the turn", &GroupButtons[7], 223},
+        {"the Up button", &CmdButtons[5], 223},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.lpszWhat);
+        if (change.lpButton) {
+            ClickAt(Rect(*change.lpButton));
+        } else {
+            headless::Type(VK_NEXT, 0);
+            ASSERT_TRUE(headless::WaitIdle());
+        }
+        EXPECT_EQ(nColor, change.nColour);
+        expectPicker("right after it");
+        moveAway();
+        expectPicker("with the focus back on the main window");
+    }
+    EXPECT_EQ(nCurPage, 0) << "turned down and up again";
 }
 
 // A swatch being pressed holds the keyboard focus before it is chosen: it
