@@ -8,6 +8,8 @@
 //   pages_driver still        colours one region, says "ready" and waits to
 //                             be ended from outside
 //   pages_driver turns N      colours and turns N times, then quits
+//   pages_driver options      chooses the third printing method in the
+//                             Printing Options dialog, then quits
 //   pages_driver soak N SEED  N random user actions; says "done K" with the
 //                             actions taken when N are done or the program
 //                             ended; then ends the program
@@ -98,6 +100,21 @@ int Turns(int n) {
     return EndThroughTheFarewell();
 }
 
+void ClickAndWait(int x, int y) {
+    headless::Click(x, y);
+    Idle();
+}
+
+int Options() {
+    StartColouring();
+    ClickAndWait(740, 34);   // Info
+    ClickAndWait(402, 279);  // Printing Options
+    ClickAndWait(403, 306);  // the third method
+    ClickAndWait(396, 443);  // OK
+    ClickAndWait(402, 391);  // Done
+    return EndThroughTheFarewell();
+}
+
 // One random action of a user who tries everything: clicks and drags
 // anywhere, keys that mean something and keys that do not, leaving and coming
 // back, closing the window.
@@ -160,6 +177,7 @@ int main(int argc, char** argv) {
     if (mode == "colour") return Colour();
     if (mode == "still") return Still();
     if (mode == "turns" && argc > 2) return Turns(std::atoi(argv[2]));
+    if (mode == "options") return Options();
     if (mode == "soak" && argc > 3) return Soak(std::atoi(argv[2]), unsigned(std::strtoul(argv[3], nullptr, 10)));
-    Fail("usage: pages_driver colour | still | turns N | soak N SEED");
+    Fail("usage: pages_driver colour | still | turns N | options | soak N SEED");
 }

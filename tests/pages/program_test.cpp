@@ -171,15 +171,16 @@ std::vector<std::string> Quoted(const std::string& line) {
     return found;
 }
 
-// Every page and "printer.dta" reaches its name only after its data is on the
-// disk, and the folder is flushed after the rename.
-TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run under a tracer
-    Child traced({"/usr/bin/strace", "-f", "-qq", "-y", "-o", "trace.log", "-e",
-                  "trace=fsync,fdatasync,rename,renameat,renameat2", PAGES_DRIVER, "turns", "3"});
+// Runs the driver with `mode` under strace and holds every save it makes to
+// the rule: a file reaches its name only after its data is on the disk, and
+// the folder is flushed after the rename. How often each file was saved.
+std::map<std::string, int> TraceSaves(const std::vector<std::string>& mode) {
+    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-qq", "-y", "-o", "trace.log", "-e",
+                                     "trace=fsync,fdatasync,rename,renameat,renameat2", PAGES_DRIVER};
+    argv.insert(argv.end(), mode.begin(), mode.end());
+    Child traced(argv);
     int status = traced.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
     const std::string folder = fs::current_path().string();
     std::vector<std::string> flushedSinceRename;
@@ -205,11 +206,28 @@ TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
         }
     }
     EXPECT_EQ(awaitingFolderFlush, "") << "the folder was not flushed after the last rename";
+    return saves;
+}
+
+TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run under a tracer
+    std::map<std::string, int> saves = TraceSaves({"turns", "3"});
     EXPECT_EQ(saves["printer.dta"], 1);  // created when colouring begins
     EXPECT_EQ(saves["page05.qpg"], 1);
     EXPECT_EQ(saves["page13.qpg"], 1);
     EXPECT_EQ(saves["page22.qpg"], 1);
     EXPECT_EQ(saves["page26.qpg"], 1);  // on Quit
+}
+
+// The printing method the Printing Options dialog writes is held to the same rule.
+TEST_F(Pages, ThePrintingOptionsSaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::map<std::string, int> saves = TraceSaves({"options"});
+    EXPECT_EQ(saves["printer.dta"], 2);  // created when colouring begins, then the choice
+    EXPECT_EQ(saves["page05.qpg"], 1);   // on Quit
+    EXPECT_EQ(ReadFile("printer.dta"), (std::vector<uint8_t>{2, 0, 0, 0}));
 }
 
 // Random clicks, keys, page turns, Info and its dialogs, leaving and coming
