@@ -625,6 +625,7 @@ class Session:
         self.work = tempfile.mkdtemp(prefix="quillon-listen-")
         self.procs = Processes()
         self.runs = 0
+        self.dir = self.work
 
     def fresh(self):
         """A new sound server, X server and recording (after the last are stopped)."""
@@ -667,8 +668,9 @@ def main():
         return SKIP
     except Failure as e:
         say(f"FAIL: {e}")
-        if session and os.path.exists(os.path.join(session.dir, "quillon.log")):
-            say("the program said:\n" + tail(os.path.join(session.dir, "quillon.log")))
+        said = tail(os.path.join(session.dir, "quillon.log")) if session else ""
+        if said.strip():
+            say("the program said:\n" + said)
         return 1
     finally:
         if session:
