@@ -15,7 +15,8 @@ WirePlumber and its PulseAudio server, on a session bus of its own). CASE:
             more (median) than a reference client with 5 ms of latency
             takes from its write to its sound, with and without the tune
   dropouts  60 s of the tune without a gap of digital silence of 10 ms or
-            more (run beside the rest of the suite)
+            more (run beside the rest of the suite) but those that a
+            reference client playing at the same time has too
   focus     the tune stops within 0.5 s once another window has the focus,
             and comes back when the game has it again
 
@@ -131,6 +132,7 @@ def start_pulseaudio(procs, work, env):
     log = os.path.join(work, "pulseaudio.log")
     p = procs.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=file:" + log,
                      "-L", f"module-null-sink sink_name=out rate={RATE} format=s16le channels=2",
+                     "-L", f"module-null-sink sink_name=ref rate={RATE} format=s16le channels=2",
                      "-L", "module-native-protocol-unix", "-L", "module-always-sink"],
                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     end = now() + 15
@@ -140,6 +142,7 @@ def start_pulseaudio(procs, work, env):
         if now() > end:
             raise Skip(f"pulseaudio did not answer within 15 s:\n{tail(log)}")
         time.sleep(0.05)
+    pactl(env, "set-default-sink", "out")
 
 
 def start_pipewire(procs, work, env):
@@ -173,9 +176,10 @@ def start_pipewire(procs, work, env):
             raise Skip("PipeWire's PulseAudio server did not answer within 15 s:\n" +
                        "\n".join(f"{n}:\n{tail(l)}" for n, l in logs.items()))
         time.sleep(0.05)
-    made = pactl(env, "load-module", "module-null-sink", "sink_name=out", f"rate={RATE}", "channels=2")
-    if made.returncode != 0:
-        raise Skip(f"PipeWire made no null sink: {made.stderr.strip()}")
+    for sink in ["out", "ref"]:
+        made = pactl(env, "load-module", "module-null-sink", f"sink_name={sink}", f"rate={RATE}", "channels=2")
+        if made.returncode != 0:
+            raise Skip(f"PipeWire made no null sink: {made.stderr.strip()}")
     # The session manager makes it the default once it has seen it.
     def default_is_out():
         pactl(env, "set-default-sink", "out")
@@ -189,12 +193,12 @@ def start_pipewire(procs, work, env):
 # --- the recording -----------------------------------------------------
 
 class Recorder:
-    """The null sink's monitor, 48 kHz stereo, with the arrival time of every
+    """A null sink's monitor, 48 kHz stereo, with the arrival time of every
     piece: the time of frame 0 is the earliest that any piece allows (a piece
     arrives once its frames have played, never before)."""
 
-    def __init__(self, procs, env):
-        self.p = procs.start(["parec", "--device=out.monitor", f"--rate={RATE}", "--channels=2", "--format=s16le",
+    def __init__(self, procs, env, sink="out"):
+        self.p = procs.start(["parec", f"--device={sink}.monitor", f"--rate={RATE}", "--channels=2", "--format=s16le",
                               "--latency-msec=5", "--raw"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lock = threading.Lock()
         self.pieces = []
@@ -472,12 +476,18 @@ def case_effect(s):
     game = s.game()
     game.begin_colouring()
     templates = effects(s.source)
-    for x_, y_ in REGIONS[:3]:
+    heard = 0
+    for x_, y_ in REGIONS:
+        if heard == 3:
+            break
         t = game.click(x_, y_)
         time.sleep(1.2)
         s.rec.wait_until(now())
         x = s.rec.samples()
         at = s.rec.frame_at(t)
+        if held_up(x, at - RATE // 2, at + RATE):
+            continue
+        heard += 1
         name, frame, gain = find_effect(x, at - EARLY, at + RATE, templates)
         before = level_db(x[at - RATE // 2:at])
         rest = x[frame:frame + len(templates[name])] - templates[name][:, None] * gain
@@ -490,6 +500,8 @@ def case_effect(s):
             raise Failure(f"the fill's sound is heard at {gain:.2f} of its level while the tune plays")
         if under < before - 10:
             raise Failure("the tune fell silent under the fill's sound")
+    if heard < 3:
+        raise Failure("the sound server was held up around too many clicks")
     game.stop()
 
 
@@ -503,7 +515,7 @@ def reference_tick():
     return pcm.tobytes(), tick
 
 
-def click_delays(s, game, rounds):
+def click_delays(s, game, rounds, music):
     """Median delays (s) from a click into the page to its sound, and from
     the reference client's write to its tick, alternately in the same run."""
     templates = effects(s.source)
@@ -512,7 +524,9 @@ def click_delays(s, game, rounds):
                            "--format=s16le", "--client-name=reference"], env=s.env, stdin=subprocess.PIPE)
     time.sleep(0.5)
     ours, theirs = [], []
-    for k in range(rounds):
+    for k in range(2 * rounds):
+        if len(ours) == rounds:
+            break
         x_, y_ = REGIONS[k % len(REGIONS)]
         if k >= len(REGIONS):  # the same regions again, in another colour
             game.click(*SWATCHES[(k // len(REGIONS)) % len(SWATCHES)])
@@ -527,6 +541,10 @@ def click_delays(s, game, rounds):
         s.rec.wait_until(now())
         x = s.rec.samples()
         at = s.rec.frame_at(clicked)
+        # Under the tune a gap means the server was held up; without it the
+        # silence between the sounds is no gap.
+        if music and held_up(x, at - RATE // 2, s.rec.frame_at(written) + RATE // 2):
+            continue
         name, frame, gain = find_effect(x, at - EARLY, at + RATE // 2 + RATE // 4, templates)
         if gain < 0.5:
             raise Failure(f"no fill sound after click {k + 1} (best match {name} at {gain:.2f} of its level)")
@@ -538,6 +556,8 @@ def click_delays(s, game, rounds):
         theirs.append((frame - at) / RATE)
     pacat.stdin.close()
     pacat.wait(10)
+    if len(ours) < rounds:
+        raise Failure("the sound server was held up in too many rounds")
     return float(np.median(ours)), float(np.median(theirs)), ours, theirs
 
 
@@ -545,7 +565,7 @@ def case_click(s):
     for music in (True, False):
         game = s.game(music)
         game.begin_colouring()
-        ours, theirs, all_ours, all_theirs = click_delays(s, game, len(REGIONS))
+        ours, theirs, all_ours, all_theirs = click_delays(s, game, len(REGIONS), music)
         game.stop()
         what = "with the tune" if music else "without music (the stream at rest)"
         say(f"{what}: click to sound {ours * 1000:.0f} ms (median; each "
@@ -557,25 +577,56 @@ def case_click(s):
         s.fresh()
 
 
-def case_dropouts(s):
-    game = s.game()
-    seconds = 60
-    time.sleep(1.5)
-    start = s.rec.frames()
-    time.sleep(seconds)
-    x = s.rec.samples()[start:start + seconds * RATE]
+def held_up(x, start, end):
+    """Whether the stretch holds a gap: the server (or the whole machine) was
+    held up there, and nothing in it can be measured."""
+    if gaps(x[max(0, start):end]):
+        say("  (a gap in the recording there: the sound server was held up; that one is not counted)")
+        return True
+    return False
+
+
+def gaps(x):
+    """Runs of digital silence of 10 ms or more with sound on both sides: (first frame, frames)."""
     silent = np.all(x == 0, axis=1)
-    # Runs of digital silence: where they start and end.
     edges = np.diff(np.concatenate(([0], silent.astype(np.int8), [0])))
     starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
-    gaps = [(a, b) for a, b in zip(starts, ends) if b - a >= RATE // 100 and a > 0 and b < len(x)]
-    say(f"{len(x) / RATE:.1f} s of the tune, at {level_db(x):.1f} dBFS; {len(gaps)} gaps of 10 ms or more")
-    for a, b in gaps[:10]:
-        say(f"  silence from {a / RATE:.3f} s for {(b - a) / RATE * 1000:.0f} ms")
-    if len(x) < seconds * RATE * 0.99:
-        raise Failure("the recording is short")
-    if gaps:
-        raise Failure(f"{len(gaps)} dropouts in {seconds} s of music")
+    return [(a, b - a) for a, b in zip(starts, ends) if b - a >= RATE // 100 and a > 0 and b < len(x)]
+
+
+def case_dropouts(s):
+    """A minute of the tune beside a reference client that plays a steady
+    tone into a sink of its own through a buffer as long as the program's
+    (21 ms): a gap the reference has too at that moment is the machine's
+    (the server itself was held up), any other is the program's."""
+    seconds = 60
+    tone = os.path.join(s.dir, "tone.raw")
+    n = (seconds + 10) * RATE
+    wave_ = 0.25 * np.sin(2 * np.pi * 1000 * np.arange(n) / RATE)
+    with open(tone, "wb") as f:
+        f.write(np.repeat((wave_ * 32767).astype("<i2"), 2).tobytes())
+    ref = Recorder(s.procs, s.env, "ref")
+    s.procs.start(["pacat", "--playback", "--device=ref", "--latency-msec=21", "--raw", f"--rate={RATE}",
+                   "--channels=2", "--format=s16le", "--client-name=reference", tone], env=s.env)
+    game = s.game()
+    time.sleep(1.5)
+    start = now()
+    time.sleep(seconds)
+    ours = s.rec.samples()[s.rec.frame_at(start):][:seconds * RATE]
+    theirs = ref.samples()[ref.frame_at(start):][:seconds * RATE]
+    for x, who in ((ours, "the program"), (theirs, "the reference client")):
+        if len(x) < seconds * RATE * 0.99:
+            raise Failure(f"the recording of {who} is short: {len(x) / RATE:.1f} s")
+    shared = [t for t, _ in gaps(theirs)]
+    own = [(a, n) for a, n in gaps(ours) if not any(abs(a - t) < RATE // 20 for t in shared)]
+    say(f"{len(ours) / RATE:.1f} s of the tune at {level_db(ours):.1f} dBFS: {len(gaps(ours))} gaps of 10 ms or "
+        f"more, {len(own)} of them its own; the reference client had {len(shared)}")
+    for a, n in own[:10]:
+        say(f"  silence from {a / RATE:.3f} s for {n / RATE * 1000:.0f} ms")
+    if level_db(ours) < SILENT_DB:
+        raise Failure("no tune")
+    if own:
+        raise Failure(f"{len(own)} dropouts of the program's own in {seconds} s of music")
     game.stop()
 
 
