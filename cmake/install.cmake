@@ -1,7 +1,9 @@
-# Installing Quillon and packaging it for Debian.
+# Installing Quillon:
 #
 #   cmake --install build [--prefix DIR]     (DIR: /usr/local unless told)
-#   cd build && cpack -G DEB                  (quillon_<version>_<arch>.deb)
+#
+# The Debian package (debian/) installs the same way, with the program in
+# games/ instead of bin/ (-DCMAKE_INSTALL_BINDIR=games).
 #
 # The program finds its shipped pages and music in share/quillon/shipped
 # beside its bin/ folder; a build folder has the same files in
@@ -10,7 +12,7 @@
 # with the prefix ~/.local, share/quillon is also the per-user folder the
 # game plays in: installing again must never write over a child's page.
 
-set(quillon_version 1.0)
+include(GNUInstallDirs)
 
 file(GLOB quillon_shipped CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/pages/*.qpg)
 list(APPEND quillon_shipped ${CMAKE_SOURCE_DIR}/resources/music/quillon.mid)
@@ -25,41 +27,58 @@ endforeach()
 add_custom_target(quillon_shipped_files DEPENDS ${quillon_build_shipped})
 add_dependencies(quillon quillon_shipped_files)
 
-install(TARGETS quillon RUNTIME DESTINATION bin)
-install(FILES ${quillon_shipped} DESTINATION share/quillon/shipped)
+# The version in the manual page and the metainfo's release.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/quillon.6.in ${CMAKE_BINARY_DIR}/packaging/quillon.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/example.quillon.Quillon.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/example.quillon.Quillon.metainfo.xml @ONLY)
+
+# The pages' picture for the desktop: an image loader module for GDK-Pixbuf,
+# in the folder the library looks in under the prefix.
+pkg_check_modules(GDK_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+pkg_get_variable(gdk_pixbuf_binary_version gdk-pixbuf-2.0 gdk_pixbuf_binary_version)
+set(quillon_pixbuf_loaders ${CMAKE_INSTALL_LIBDIR}/gdk-pixbuf-2.0/${gdk_pixbuf_binary_version}/loaders)
+add_library(pixbufloader-quillon MODULE ${CMAKE_SOURCE_DIR}/packaging/pixbuf/pixbuf_loader.cpp
+            ${CMAKE_SOURCE_DIR}/packaging/pixbuf/page_image.cpp)
+target_include_directories(pixbufloader-quillon PRIVATE ${CMAKE_SOURCE_DIR}/packaging)
+target_link_libraries(pixbufloader-quillon PRIVATE PkgConfig::GDK_PIXBUF)
+set_target_properties(pixbufloader-quillon PROPERTIES CXX_VISIBILITY_PRESET hidden
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+# It runs inside other programs, which a sanitizer's runtime cannot join:
+# a sanitizer build makes it as any other (its reader is fuzzed instead).
+if(QUILLON_SANITIZE)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options pixbufloader-quillon ${property})
+    list(FILTER options EXCLUDE REGEX "sanitize")
+    set_target_properties(pixbufloader-quillon PROPERTIES ${property} "${options}")
+  endforeach()
+endif()
+
+# What an install takes from the build; the package builds only this.
+add_custom_target(quillon_installed DEPENDS quillon pixbufloader-quillon)
+
+install(TARGETS quillon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${quillon_shipped} DESTINATION ${CMAKE_INSTALL_DATADIR}/quillon/shipped)
 # The menu entry names the program by its full path: a prefix's bin/ (such as
 # ~/.local/bin) need not be on the desktop session's PATH.
-install(CODE "set(quillon_desktop_entry ${CMAKE_SOURCE_DIR}/packaging/quillon.desktop)")
+install(CODE "set(quillon_desktop_entry ${CMAKE_SOURCE_DIR}/packaging/quillon.desktop)
+              set(quillon_bindir ${CMAKE_INSTALL_BINDIR})
+              set(quillon_datadir ${CMAKE_INSTALL_DATADIR})")
 install(CODE [[
-  set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/quillon.desktop")
+  cmake_path(ABSOLUTE_PATH quillon_bindir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+  cmake_path(ABSOLUTE_PATH quillon_datadir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+  set(entry "$ENV{DESTDIR}${quillon_datadir}/applications/quillon.desktop")
   message(STATUS "Installing: ${entry}")
   file(READ "${quillon_desktop_entry}" text)
-  string(REPLACE "\nExec=quillon\n" "\nExec=${CMAKE_INSTALL_PREFIX}/bin/quillon\n" text "${text}")
+  string(REPLACE "\nExec=quillon\n" "\nExec=${quillon_bindir}/quillon\n" text "${text}")
   file(WRITE "${entry}" "${text}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")
 ]])
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/example.quillon.Quillon.metainfo.xml DESTINATION share/metainfo)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor DESTINATION share/icons)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillon.6 DESTINATION share/man/man6)
-
-set(CPACK_PACKAGE_NAME quillon)
-set(CPACK_PACKAGE_VERSION ${quillon_version})
-set(CPACK_PACKAGE_VENDOR "Brightleaf Toy Studio")
-set(CPACK_PACKAGE_CONTACT "Brightleaf Toy Studio <support@quillon.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colouring book for young children")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A full-screen colouring book for young children: big picture buttons, 224 colours,
-six pages that keep their colours, printing, sounds and a tune.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.quillon.example/")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found at run time, not linked: the synthesizer's and the printing system's
-# libraries (opened when the music starts and when printing needs it), a
-# General MIDI SoundFont for the music and the fonts the game's texts are drawn in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, libcups2, timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation")
-# Printing to paper needs a CUPS server; the larger SoundFont sounds better.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, fluid-soundfont-gm")
-include(CPack)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/example.quillon.Quillon.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/quillon.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The pages' file type (share/mime/packages) and the thumbnailer that
+# makes their pictures with the loader above.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillon.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillon.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(TARGETS pixbufloader-quillon LIBRARY DESTINATION ${quillon_pixbuf_loaders})

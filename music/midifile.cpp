@@ -29,18 +29,30 @@ DWORD BigEndian32(const BYTE* p) {
     return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | DWORD(p[3]);
 }
 
-bool ReadExactly(HANDLE hFile, void* lpBuffer, DWORD cb) {
-    DWORD cbRead = 0;
-    return ReadFile(hFile, lpBuffer, cb, &cbRead, nullptr) && cbRead == cb;
-}
+// A song file longer than this is not a song for this game: it is refused as
+// a damaged one is, before anything is allocated for it (a valid track of a
+// gigabyte would otherwise be read whole into memory).
+constexpr DWORD kMaxSongBytes = 4u << 20;
 
-// Bytes between the file position and the end of the file.
-DWORD BytesLeft(HANDLE hFile) {
-    DWORD dwHere = SetFilePointer(hFile, 0, nullptr, FILE_CURRENT);
-    DWORD dwEnd = SetFilePointer(hFile, 0, nullptr, FILE_END);
-    SetFilePointer(hFile, static_cast<LONG>(dwHere), nullptr, FILE_BEGIN);
-    if (dwHere == INVALID_SET_FILE_POINTER || dwEnd == INVALID_SET_FILE_POINTER || dwEnd < dwHere) return 0;
-    return dwEnd - dwHere;
+// The song file's bytes, read with one call (a song of many short tracks
+// would otherwise cost two calls for each track at every reading), and the
+// position in them of the next read.
+struct SONG_BYTES {
+    LPBYTE lpData;
+    DWORD cbData;
+    DWORD dwPos;
+};
+
+DWORD BytesLeft(const SONG_BYTES* lpBytes) { return lpBytes->cbData - lpBytes->dwPos; }
+
+bool ReadExactly(SONG_BYTES* lpBytes, void* lpBuffer, DWORD cb) {
+    if (cb > BytesLeft(lpBytes)) {
+        lpBytes->dwPos = lpBytes->cbData;
+        return false;
+    }
+    memcpy(lpBuffer, lpBytes->lpData + lpBytes->dwPos, cb);
+    lpBytes->dwPos += cb;
+    return true;
 }
 
 const char* TrackMessage(const char* lpszFormat, int nTrack, const MIDI_TRACK* lpTrack, LPBYTE lpPos) {
@@ -59,18 +71,18 @@ bool Skip(LPBYTE& lpPos, LPBYTE lpEnd, LONG cb) {
 }
 
 // Reads every announced track chunk into the record; null or a message.
-const char* LoadTracks(HANDLE hFile, MIDI_FILE* lpFile) {
+const char* LoadTracks(SONG_BYTES* lpBytes, MIDI_FILE* lpFile) {
     for (int nTrack = 0; nTrack < lpFile->nTracks; nTrack++) {
         MIDI_TRACK* lpTrack = &lpFile->lpTracks[nTrack];
         BYTE header[8];
-        if (!ReadExactly(hFile, header, sizeof header) || memcmp(header, "MTrk", 4) != 0) return kTrackReadFailed;
+        if (!ReadExactly(lpBytes, header, sizeof header) || memcmp(header, "MTrk", 4) != 0) return kTrackReadFailed;
         lpTrack->dwLength = BigEndian32(header + 4);
         // A length beyond the end of the file cannot be read whole: refuse it
         // before allocating, so that a damaged length never asks for gigabytes.
-        if (lpTrack->dwLength > BytesLeft(hFile)) return kTrackReadFailed;
+        if (lpTrack->dwLength > BytesLeft(lpBytes)) return kTrackReadFailed;
         lpTrack->lpData = static_cast<LPBYTE>(calloc(lpTrack->dwLength ? lpTrack->dwLength : 1, 1));
         if (!lpTrack->lpData) return kNoMemory;
-        if (!ReadExactly(hFile, lpTrack->lpData, lpTrack->dwLength)) return kTrackReadFailed;
+        if (!ReadExactly(lpBytes, lpTrack->lpData, lpTrack->dwLength)) return kTrackReadFailed;
         if (const char* lpszProblem = ParseMidiTrack(lpFile, lpTrack, nTrack)) {
             snprintf(szFileMessage, sizeof szFileMessage, "Error encountered in file: %s", lpszProblem);
             return szFileMessage;
@@ -80,14 +92,14 @@ const char* LoadTracks(HANDLE hFile, MIDI_FILE* lpFile) {
     return nullptr;
 }
 
-// Everything after opening the file; the caller closes it.
-const char* LoadFromHandle(HANDLE hFile, MIDI_FILE* lpFile) {
+// Everything after reading the file.
+const char* LoadFromBytes(SONG_BYTES* lpBytes, MIDI_FILE* lpFile) {
     BYTE header[14];
-    if (!ReadExactly(hFile, header, sizeof header)) return kHeaderReadFailed;
+    if (!ReadExactly(lpBytes, header, sizeof header)) return kHeaderReadFailed;
     if (memcmp(header, "RIFF", 4) == 0) {
         // RIFF header, form type and data chunk header are taken on trust.
-        SetFilePointer(hFile, 6, nullptr, FILE_CURRENT);
-        if (!ReadExactly(hFile, header, sizeof header)) return kHeaderReadFailed;
+        lpBytes->dwPos += BytesLeft(lpBytes) < 6 ? BytesLeft(lpBytes) : 6;
+        if (!ReadExactly(lpBytes, header, sizeof header)) return kHeaderReadFailed;
     }
     if (memcmp(header, "MThd", 4) != 0 || BigEndian32(header + 4) != 6) return kHeaderChunkBad;
     lpFile->wFormat = BigEndian16(header + 8);
@@ -103,7 +115,7 @@ const char* LoadFromHandle(HANDLE hFile, MIDI_FILE* lpFile) {
     if (lpFile->nTracks < 0) return kNoMemory;  // a table of negative size cannot be had
     lpFile->lpTracks = static_cast<MIDI_TRACK*>(calloc(lpFile->nTracks ? lpFile->nTracks : 1, sizeof(MIDI_TRACK)));
     if (!lpFile->lpTracks) return kNoMemory;
-    const char* lpszResult = LoadTracks(hFile, lpFile);
+    const char* lpszResult = LoadTracks(lpBytes, lpFile);
     if (lpszResult) FreeMidiFile(lpFile);
     return lpszResult;
 }
@@ -197,8 +209,24 @@ const char* LoadMidiFile(const char* lpszFileName, MIDI_FILE* lpFile) {
     HANDLE hFile = CreateFileA(lpszFileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) return kOpenFailed;
-    const char* lpszResult = LoadFromHandle(hFile, lpFile);
+    DWORD cbFile = SetFilePointer(hFile, 0, nullptr, FILE_END);
+    if (cbFile == INVALID_SET_FILE_POINTER || cbFile > kMaxSongBytes) {  // also beyond 4 GiB
+        CloseHandle(hFile);
+        return kTrackReadFailed;
+    }
+    SONG_BYTES bytes = {static_cast<LPBYTE>(malloc(cbFile ? cbFile : 1)), 0, 0};
+    if (!bytes.lpData) {
+        CloseHandle(hFile);
+        return kNoMemory;
+    }
+    // One read of the whole file; a failed one leaves no bytes, so that the header cannot be read.
+    if (SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) != 0 ||
+        !ReadFile(hFile, bytes.lpData, cbFile, &bytes.cbData, nullptr)) {
+        bytes.cbData = 0;
+    }
     CloseHandle(hFile);
+    const char* lpszResult = LoadFromBytes(&bytes, lpFile);
+    free(bytes.lpData);
     return lpszResult;
 }
 

@@ -8,17 +8,33 @@
 // callback never blocks on the lock: it tries it, and gives its restart up as
 // soon as a stop is waiting for it (whoever stops it is replacing or closing
 // the song anyway).
+//
+// A song is read from disk again no sooner than a second after its last
+// reading, which only a song shorter than a second ever waits for: one that
+// ends as soon as it has begun (no tracks, or a tempo so fast that it is
+// over within a period or two) would otherwise be read again on every timer
+// period for as long as the game runs. It stays as silent as it was; the
+// restart waits on the timer's thread until the second is up or a stop comes.
 #include "music/music.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
 namespace {
 
-// Set while StopPlayback waits for the timer to die.
+constexpr std::chrono::seconds kRereadAfter{1};
+
+// When the song was last read from disk.
+std::atomic<std::chrono::steady_clock::time_point> tLastRead{};
+
+// Set while StopPlayback waits for the timer to die; a restart that waits
+// for its second wakes for it (under mtxHold, so that the wake-up is not lost).
 std::atomic<bool> bStopping{false};
+std::mutex mtxHold;
+std::condition_variable cvHold;
 
 double Step(const MIDI_FILE* lpFile) {
     if (lpFile->dwTempo <= 0) return 0;  // a record that never loaded a song
@@ -39,6 +55,10 @@ void MIDIMESSAGES::PlayMidiFile(const char* lpszPath) {
 }
 
 void MIDIMESSAGES::RestartMidiFile() {
+    {
+        std::unique_lock<std::mutex> hold(mtxHold);
+        if (cvHold.wait_until(hold, tLastRead.load() + kRereadAfter, [] { return bStopping.load(); })) return;
+    }
     while (!mtxSong.try_lock()) {
         if (bStopping) return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -53,7 +73,9 @@ void MIDIMESSAGES::LoadAndPlay(const char* lpszPath) {
     objNew.hWnd = objFile.hWnd;
     objNew.hMidiOut = objFile.hMidiOut;
     const char* lpszName = lpszPath ? lpszPath : lpszFileName;
-    if (!lpszName || LoadMidiFile(lpszName, &objNew)) return;
+    if (!lpszName) return;
+    tLastRead = std::chrono::steady_clock::now();
+    if (LoadMidiFile(lpszName, &objNew)) return;
     if (lpszPath) lpszFileName = lpszPath;
     StopPlayback(&objFile);
     FreeMidiFile(&objFile);
@@ -71,7 +93,11 @@ void MIDIMESSAGES::LoadAndPlay(const char* lpszPath) {
 
 void StopPlayback(MIDI_FILE* lpFile) {
     if (!lpFile->bTimerRunning) return;
-    bStopping = true;
+    {
+        std::lock_guard<std::mutex> hold(mtxHold);
+        bStopping = true;
+    }
+    cvHold.notify_all();
     timeKillEvent(lpFile->uTimerID);
     bStopping = false;
     timeEndPeriod(lpFile->uTimerPeriod);

@@ -142,10 +142,15 @@ int LoadPage(LPCSTR lpszName) {
     if (hf != HFILE_ERROR && !IsPlainFile(hf)) {  // a FIFO or device would never end
         _lclose(hf);
         hf = HFILE_ERROR;
+        SetLastError(ERROR_ACCESS_DENIED);
     }
     if (hf == HFILE_ERROR) {
+        // Only a name that is not there is "missing"; a folder, a FIFO or a
+        // file that may not be read is there but cannot be read.
+        DWORD dwError = GetLastError();
+        BOOL bMissing = dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
         char szText[512];
-        snprintf(szText, sizeof szText, ResString(8, 0), lpszName);
+        snprintf(szText, sizeof szText, ResString(bMissing ? 8 : 11, 0), lpszName);
         MessageBoxA(hwndMain, szText, ResString(5, 1), MB_ICONEXCLAMATION);
         return 0;
     }
@@ -167,12 +172,14 @@ int LoadPage(LPCSTR lpszName) {
 BOOL bTellSaveFailure = TRUE;
 
 // Once per run, in plain words, why pages are not kept; the game goes on.
+// A write-protected medium is not told here: the system tells of that itself.
 static void TellSaveFailure(DWORD dwError) {
-    if (!bTellSaveFailure) return;
+    if (!bTellSaveFailure || dwError == ERROR_WRITE_PROTECT) return;
     bTellSaveFailure = FALSE;
     UINT idReason = 23;  // the files cannot be written
-    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_WRITE_PROTECT) idReason = 21;
+    if (dwError == ERROR_ACCESS_DENIED) idReason = 21;
     else if (dwError == ERROR_DISK_FULL || dwError == ERROR_HANDLE_DISK_FULL) idReason = 22;
+    else if (dwError == ERROR_FILE_TOO_LARGE) idReason = 24;
     char szReason[512];
     snprintf(szReason, sizeof szReason, "%s", ResString(idReason, 0));
     char szText[1024];

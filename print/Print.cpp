@@ -38,6 +38,8 @@ HDC GetPrinterDC(HWND hwndOwner) {
     return pd.hDC;
 }
 
+static BOOL bPrinting, bCloseDeferred;
+
 BOOL CALLBACK PrintAbortProc(HDC, int) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -48,7 +50,9 @@ BOOL CALLBACK PrintAbortProc(HDC, int) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    return TRUE;
+    // A close request ends the print, so that the page is saved and the
+    // farewell shown at once, however long the printer would take.
+    return !bCloseDeferred;
 }
 
 // The page turned a quarter turn counter-clockwise into lpDibClear (460 wide,
@@ -173,8 +177,6 @@ static void ReportPrintFailure(HWND hwnd) {
     MessageBoxA(hwnd, szText, ResString(5, 1), MB_OK | MB_ICONEXCLAMATION);
 }
 
-static BOOL bPrinting, bCloseDeferred;
-
 BOOL DeferCloseWhilePrinting() {
     if (bPrinting) bCloseDeferred = TRUE;
     return bPrinting;
@@ -210,7 +212,7 @@ static int PrintWithDialog(HWND hwnd) {
 
     EnableWindow(hwnd, TRUE);
     DiscardQueuedInput(hwnd);
-    if (!bPrinted) {
+    if (!bPrinted && !bCloseDeferred) {  // a print ended by a close request is no failure to tell
         SetLastError(dwError);
         ReportPrintFailure(hwnd);
     }

@@ -11,6 +11,7 @@ int PrintPage(HWND hwnd);
 // A close request that comes while PrintPage runs (in its dialog, its
 // message box or the abort procedure): TRUE, and PrintPage posts WM_CLOSE
 // again once the print has ended, as the page it draws from must outlive it.
+// The abort procedure then ends the print at once.
 BOOL DeferCloseWhilePrinting();
 
 // The print dialog; the printer DC it made, or null.

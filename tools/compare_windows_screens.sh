@@ -35,8 +35,8 @@ take() (
   shift
   work=$(mktemp -d)
   pid="" xvfb_pid=""
-  # shellcheck source=../tests/windows/x_session.sh
-  source "$here/tests/windows/x_session.sh"
+  # shellcheck source=../tests/x_session.sh
+  source "$here/tests/x_session.sh"
   trap '[ -n "$pid" ] && kill $pid 2> /dev/null; [ -n "${WINEPREFIX:-}" ] && wineserver -k 2> /dev/null; kill $xvfb_pid 2> /dev/null; rm -rf "$work"' EXIT
   start_xvfb
   [ "$side" = wine ] && start_wine_prefix

@@ -2,7 +2,14 @@
 """Puts the generated resources together the way the program shows them and
 saves the screens as PNGs in docs/, so the art can be judged as a whole:
 
-    /usr/bin/python3 tools/compose_screens.py
+    /usr/bin/python3 tools/compose_screens.py [--before RESOURCES]
+
+It also saves all six pages on one sheet (docs/pages.png) and, in
+docs/drawings/, every page at twice its size, and the six page titles on
+their plate and the bottom of the farewell picture, both at twice their size.
+With --before, only these are made, from the resources folder given (an older
+checkout's resources/), named *_before.png, to set the drawings before a
+change beside those after it.
 """
 
 import os
@@ -38,6 +45,13 @@ def resources():
 
 
 RC = resources()
+
+
+def use_resources(folder):
+    """Compose from another resources folder from now on."""
+    global RES, RC
+    RES = folder
+    RC = resources()
 
 
 def bmp(name):
@@ -200,8 +214,45 @@ def farewell_screen():
     return scr
 
 
+def twice(img):
+    return img.resize((2 * img.size[0], 2 * img.size[1]), Image.NEAREST)
+
+
+def title_plates():
+    """The plate of the bottom frame with each page's title on it, one under
+    another, at twice their size."""
+    x0, y0, x1, y1 = 316, 548, 484, 584
+    plates = Image.new("RGB", (2 * (x1 - x0), 6 * 2 * (y1 - y0) + 5 * 4), (90, 90, 90))
+    for i, (fname, row, _, _) in enumerate(PAGES):
+        scr = colouring_screen(fname, row)
+        plates.paste(twice(scr.crop((x0, y0, x1, y1))), (0, i * (2 * (y1 - y0) + 4)))
+    return plates
+
+
+def drawings(suffix=""):
+    # every page once, as a contact sheet
+    sheet = Image.new("RGB", (1320, 1380), (90, 90, 90))
+    for i, (fname, _, _, _) in enumerate(PAGES):
+        sheet.paste(load_page(fname), ((i % 2) * 660, (i // 2) * 460))
+    sheet.save(os.path.join(DOCS, "pages" + suffix + ".png"))
+    folder = os.path.join(DOCS, "drawings")
+    os.makedirs(folder, exist_ok=True)
+    for fname, _, _, _ in PAGES:
+        twice(load_page(fname)).save(os.path.join(folder, fname.split(".")[0] + suffix + ".png"))
+    title_plates().save(os.path.join(folder, "titles" + suffix + ".png"))
+    twice(farewell_screen().crop((250, 470, 550, 600))).save(
+        os.path.join(folder, "farewell_quit" + suffix + ".png"))
+
+
 def main():
+    if sys.argv[1:2] == ["--before"] and len(sys.argv) == 3:
+        use_resources(sys.argv[2])
+        drawings("_before")
+        return
+    if len(sys.argv) > 1:
+        raise SystemExit("usage: compose_screens.py [--before RESOURCES]")
     os.makedirs(DOCS, exist_ok=True)
+    drawings()
     intro_screen().save(os.path.join(DOCS, "intro.png"))
     colouring_screen().save(os.path.join(DOCS, "colouring.png"))
     colouring_screen("page26.qpg", 26, 5, 9, paint=True).save(
@@ -210,11 +261,6 @@ def main():
     about_dialog().save(os.path.join(DOCS, "about.png"))
     print_options_dialog().save(os.path.join(DOCS, "printoptions.png"))
     farewell_screen().save(os.path.join(DOCS, "farewell.png"))
-    # every page once, as a contact sheet
-    sheet = Image.new("RGB", (1320, 1380), (90, 90, 90))
-    for i, (fname, _, _, _) in enumerate(PAGES):
-        sheet.paste(load_page(fname), ((i % 2) * 660, (i // 2) * 460))
-    sheet.save(os.path.join(DOCS, "pages.png"))
 
 
 if __name__ == "__main__":

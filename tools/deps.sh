@@ -5,17 +5,19 @@
 set -euo pipefail
 
 # What building, playing and packaging need (the build configures the tests and
-# benchmarks too, so their libraries are here).
+# benchmarks too, so their libraries are here; debian/control's Build-Depends
+# are among them).
 packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
-  libcups2-dev libcairo2-dev xdg-user-dirs python3
-  dpkg-dev file
+  libcups2-dev libcairo2-dev libgdk-pixbuf-2.0-dev xdg-user-dirs python3
+  dpkg-dev debhelper file
 )
 # What only the tests need: a private X server, printing service and sound
 # servers (with what records and measures their sound), the sanitizers and
-# fuzzers, the art generator, packaging checks, the Windows build and Wine.
+# fuzzers, the art generator, packaging checks (the desktop's file types and
+# thumbnails, lintian), the Windows build, its installer and Wine.
 if [ "${1:-}" = --test ]; then
   packages+=(
     cups cups-client cups-filters poppler-utils
@@ -23,8 +25,9 @@ if [ "${1:-}" = --test ]; then
     clang libclang-rt-14-dev
     python3-pil python3-cairo python3-mido fluidsynth
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon python3-numpy libxtst6
-    desktop-file-utils appstream
-    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+    desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
+    libgdk-pixbuf2.0-bin lintian
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64
   )
 fi
 

@@ -32,11 +32,13 @@ STRINGS = [
     # Written as the resource script takes them: \n a new line, "" a quote.
     (10, 'The page was not printed. %s\\n\\nCheck the printer and print again, '
          'or choose ""Save as PDF"" in the print window.'),
-    (20, "Quillon cannot save the coloured pages: %s. The child can go on colouring, but the new colours "
-         "will be lost when Quillon ends."),
+    (11, "The file %s cannot be read."),
+    (20, "Quillon cannot save the coloured pages: %s. Until that is put right, new colours are lost when the "
+         "page is turned and when Quillon ends; each page keeps the colours it was last saved with."),
     (21, "the folder of the pages is read-only"),
     (22, "the disk is full"),
     (23, "the page files cannot be written"),
+    (24, "a limit on the size of files is smaller than a page"),
 ]
 
 
@@ -123,6 +125,7 @@ def main():
     rc.comment("Page titles: strip n at y = 10 n")
     title_img, _ = titles.titles_bitmap()
     bitmap8(rc, "Titles", title_img)
+    print(f"titles: the page titles at {titles.page_title_size()} px")
 
     rc.comment("Info, About and Printing Options dialogs")
     text_frame = dialogs.about_text_frame(wood)

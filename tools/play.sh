@@ -29,13 +29,19 @@ bash "$here/tools/deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
+# What is installed (the program and the image loader for pages) is built.
 # ninja's own chatter ("Entering directory", the glob check, "no work to do")
 # is dropped, so that only real build steps show.
-ninja -C "$build" quillon | { grep -vE '^ninja: (Entering directory|no work to do)|Re-checking globbed directories' || true; }
+ninja -C "$build" quillon_installed | { grep -vE '^ninja: (Entering directory|no work to do)|Re-checking globbed directories' || true; }
 
 if [ -n "$install" ]; then
   cmake --install "$build" --prefix "$HOME/.local" > "$build/install.log"
-  echo "Quillon is installed in $HOME/.local: it is in the desktop menu (Education, Games),"
+  # So that the desktop knows the pages' file type (the Debian package's
+  # install does this for the whole system).
+  if command -v update-mime-database > /dev/null; then
+    update-mime-database "$HOME/.local/share/mime" >> "$build/install.log" 2>&1 || true
+  fi
+  echo "Quillon is installed in $HOME/.local: it is in the desktop menu (Games),"
   echo "and $HOME/.local/bin/quillon starts it."
   exit 0
 fi

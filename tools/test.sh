@@ -2,7 +2,9 @@
 # Installs what is missing, builds Quillon and runs every test: the plain
 # build, the Release build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the music and thread tests under ThreadSanitizer, and the
-# fuzzers for a short while.
+# fuzzers for a short while. The Release suite also makes the Debian source
+# and binary packages and runs lintian on them; the plain and Release suites
+# try the Windows program and its installer under Wine.
 # Starts a private X server for the tests that need a real window.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -100,7 +102,7 @@ else
 fi
 
 if [ -x "$here/tests/fuzz/run.sh" ]; then
-  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play fuzz_page_load fuzz_print_option" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
+  if CC=clang CXX=clang++ targets="fuzz_midi_load fuzz_midi_play fuzz_page_load fuzz_page_image fuzz_print_option" build fuzz "$here/build-fuzz" -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined; then
     echo "== fuzzing, ${fuzz_seconds}s per target"
     if QUILLON_FUZZ_BUILD="$here/build-fuzz" bash "$here/tests/fuzz/run.sh" "$fuzz_seconds"; then
       passed=$((passed + 1)); summary+=("fuzz: clean")

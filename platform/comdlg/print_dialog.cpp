@@ -1,6 +1,11 @@
 // The print dialog: the system's CUPS destinations and "Save as PDF", which
 // is always there, on a panel in the look of the platform's message boxes.
 // Print hands back the chosen destination (and a printer DC for it).
+//
+// The print server is asked on errands (gdi/print_errand.h), each within its
+// bound: the dialog opens at once, "Looking for printers..." until the
+// destinations come, and a queue that does not say its sheet in time counts
+// as one that cannot be reached.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -15,11 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gdi/print_errand.h"
 #include "gdi/printer.h"
 #include "user/panel.h"
 
@@ -29,6 +37,8 @@ namespace comdlg {
 namespace {
 
 thread_local DWORD extendedError = 0;
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 520;
 constexpr int kMargin = 28;  // from the window's edge to the panel's content
@@ -40,14 +50,24 @@ constexpr int kFileField = 1100;
 constexpr int kFileLabel = 1101;
 constexpr int kIntro = 1102;
 constexpr int kPdfDpi = 600;
+constexpr UINT_PTR kAnswerTimer = 1;  // while the server is asked: how often the answer is looked for
+constexpr UINT kAnswerTimerMs = 50;
+constexpr int kNoChoice = -1;  // while looking for printers, until one is chosen
 
 struct Dialog {
     std::vector<gdi::PrintQueue> queues;
-    int chosen = 0;  // an index into queues; queues.size() is "Save as PDF"
+    int chosen = kNoChoice;  // an index into queues; queues.size() is "Save as PDF"
     std::string pdfPath;
     gdi::SheetGeometry sheet;
     user::Panel panel;
     HWND hwnd = nullptr;
+    // The destinations, until they come or their bound has passed.
+    std::optional<gdi::Errand<std::vector<gdi::PrintQueue>>> listing;
+    Clock::time_point listingEnds;
+    bool printWhenListed = false;  // Print was pressed before the destination to start from was known
+    // The chosen queue's sheet, once Print is pressed on it.
+    std::optional<gdi::Errand<std::optional<gdi::SheetGeometry>>> asking;
+    Clock::time_point askingEnds;
 };
 Dialog* current = nullptr;  // the dialog is modal: one at a time
 
@@ -134,6 +154,13 @@ gdi::SheetGeometry PdfSheet() {
 
 int SaveAsPdfChoice(const Dialog& d) { return static_cast<int>(d.queues.size()); }
 
+// What the dialog starts from: the system's default destination, else "Save as PDF".
+int DefaultChoice(const Dialog& d) {
+    for (size_t i = 0; i < d.queues.size(); ++i)
+        if (d.queues[i].isDefault) return static_cast<int>(i);
+    return SaveAsPdfChoice(d);
+}
+
 HWND AddControl(HWND dialog, const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
     HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dialog,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
@@ -141,10 +168,14 @@ HWND AddControl(HWND dialog, const char* cls, const char* text, DWORD style, int
     return c;
 }
 
+// The choices, the file's field and Print take input, or wait while a queue is asked.
 void ShowChoice(Dialog& d, int choice) {
     d.chosen = choice;
     CheckRadioButton(d.hwnd, kFirstChoice, kFirstChoice + SaveAsPdfChoice(d), kFirstChoice + choice);
-    bool pdf = choice == SaveAsPdfChoice(d);
+    bool asking = d.asking.has_value();
+    for (int i = 0; i <= SaveAsPdfChoice(d); ++i) EnableWindow(GetDlgItem(d.hwnd, kFirstChoice + i), !asking);
+    EnableWindow(GetDlgItem(d.hwnd, IDOK), !asking);
+    bool pdf = choice == SaveAsPdfChoice(d) && !asking;
     EnableWindow(GetDlgItem(d.hwnd, kFileField), pdf);
     EnableWindow(GetDlgItem(d.hwnd, kFileLabel), pdf);
 }
@@ -152,10 +183,11 @@ void ShowChoice(Dialog& d, int choice) {
 int Layout(Dialog& d) {
     HWND h = d.hwnd;
     int x = kMargin, width = kWidth - 2 * kMargin, y = kMargin + 34;
-    const char* intro = d.queues.empty() ? "No printer was found on this computer. The page can be saved as a PDF file."
-                                         : "Where should the page go?";
+    const char* intro = d.listing          ? "Looking for printers..."
+                        : d.queues.empty() ? "No printer was found on this computer. The page can be saved as a PDF file."
+                                           : "Where should the page go?";
     AddControl(h, "static", intro, SS_LEFT, x, y, width, 40, kIntro);
-    y += d.queues.empty() ? 44 : 26;
+    y += d.queues.empty() && !d.listing ? 44 : 26;
     int choices = SaveAsPdfChoice(d);
     for (int i = 0; i <= choices; ++i) {
         std::string label = i == choices ? "Save as PDF" : d.queues[size_t(i)].description;
@@ -175,6 +207,8 @@ int Layout(Dialog& d) {
     return y + kButtonHeight + kMargin - 4;
 }
 
+// Makes the controls for what is known now and centres the panel; the focus
+// goes to the chosen destination (to Print while there is none).
 void InitDialog(Dialog& d) {
     d.panel.width = kWidth;
     d.panel.height = Layout(d);
@@ -183,23 +217,101 @@ void InitDialog(Dialog& d) {
     onScreen.top = (GetSystemMetrics(SM_CYSCREEN) - d.panel.height) / 2;
     onScreen.right = onScreen.left + d.panel.width;
     onScreen.bottom = onScreen.top + d.panel.height;
-    MoveWindow(d.hwnd, onScreen.left, onScreen.top, d.panel.width, d.panel.height, FALSE);
-    int choice = SaveAsPdfChoice(d);
-    for (size_t i = 0; i < d.queues.size() && i < kMaxQueues; ++i)
-        if (d.queues[i].isDefault) choice = static_cast<int>(i);
-    ShowChoice(d, choice);
-    SetFocus(GetDlgItem(d.hwnd, kFirstChoice + choice));
+    MoveWindow(d.hwnd, onScreen.left, onScreen.top, d.panel.width, d.panel.height, TRUE);
+    ShowChoice(d, d.chosen);
+    SetFocus(GetDlgItem(d.hwnd, d.chosen == kNoChoice ? IDOK : kFirstChoice + d.chosen));
 }
 
-// Print pressed: the destination must be reachable, the file new and its folder there.
-bool Confirm(Dialog& d) {
+// The destinations have come (none, if the server did not answer within its
+// bound): the dialog is made again with them, the file's name as typed, the
+// focus where the grown-up had put it unless that was on the choices.
+void Listed(Dialog& d, std::vector<gdi::PrintQueue> queues) {
+    // Only so many rows fit; the default destination stays among them.
+    if (queues.size() > kMaxQueues) {
+        for (size_t i = kMaxQueues; i < queues.size(); ++i)
+            if (queues[i].isDefault) std::swap(queues[kMaxQueues - 1], queues[i]);
+        queues.resize(kMaxQueues);
+    }
+    HWND focus = GetFocus();
+    int focusId = focus && GetParent(focus) == d.hwnd ? GetDlgCtrlID(focus) : 0;
+    bool keepFocus = focusId == kFileField || focusId == IDCANCEL;
+    char path[1100] = "";
+    GetWindowTextA(GetDlgItem(d.hwnd, kFileField), path, sizeof path);
+    d.pdfPath = path;
+    bool pdfChosen = d.chosen != kNoChoice;  // "Save as PDF" was the one choice there was
+    for (int id : {kIntro, kFileLabel, kFileField, static_cast<int>(IDOK), static_cast<int>(IDCANCEL)})
+        DestroyWindow(GetDlgItem(d.hwnd, id));
+    for (int i = 0; i <= SaveAsPdfChoice(d); ++i) DestroyWindow(GetDlgItem(d.hwnd, kFirstChoice + i));
+
+    d.queues = std::move(queues);
+    d.chosen = pdfChosen ? SaveAsPdfChoice(d) : DefaultChoice(d);
+    InitDialog(d);
+    if (keepFocus) SetFocus(GetDlgItem(d.hwnd, focusId));
+}
+
+void Print(Dialog& d);
+
+// The queue has said its sheet, or has not within the bound.
+void Asked(Dialog& d, const std::optional<gdi::SheetGeometry>& sheet) {
+    ShowChoice(d, d.chosen);
+    if (sheet) {
+        d.sheet = *sheet;
+        EndDialog(d.hwnd, IDOK);
+        return;
+    }
+    std::string text = "The printer \"" + d.queues[size_t(d.chosen)].description +
+                       "\" cannot be reached. Check that it is switched on, or choose \"Save as PDF\".";
+    MessageBoxA(d.hwnd, text.c_str(), "Print", MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(d.hwnd, kFirstChoice + d.chosen));
+}
+
+// Looks whether the server has answered, or its bound has passed.
+void CheckAnswers(Dialog& d) {
+    Clock::time_point now = Clock::now();
+    if (d.listing && (d.listing->Done() || now >= d.listingEnds)) {
+        bool answered = d.listing->Done();
+        std::vector<gdi::PrintQueue> queues;
+        if (answered) queues = d.listing->Take();
+        d.listing.reset();
+        Listed(d, std::move(queues));
+        // A Print pressed meanwhile goes where the dialog would have started
+        // from; after a server that did not answer, the grown-up chooses.
+        if (d.printWhenListed && answered) Print(d);
+        d.printWhenListed = false;
+    }
+    if (d.asking && (d.asking->Done() || now >= d.askingEnds)) {
+        std::optional<gdi::SheetGeometry> sheet;
+        if (d.asking->Done()) sheet = d.asking->Take();
+        d.asking.reset();
+        Asked(d, sheet);
+    }
+    if (!d.listing && !d.asking) KillTimer(d.hwnd, kAnswerTimer);
+}
+
+// The chosen queue is asked for its sheet; the dialog waits for the answer
+// with Cancel still at hand.
+void AskSheet(Dialog& d) {
+    d.askingEnds = Clock::now() + gdi::kServerBound;
+    d.asking.emplace([queue = d.queues[size_t(d.chosen)], until = d.askingEnds](const std::atomic<bool>& cancel) {
+        std::optional<gdi::SheetGeometry> answer;
+        gdi::SheetGeometry sheet;
+        if (gdi::QueueSheet(queue, sheet, gdi::ServerBound{until, cancel})) answer = sheet;
+        return answer;
+    });
+    ShowChoice(d, d.chosen);
+    SetTimer(d.hwnd, kAnswerTimer, kAnswerTimerMs, nullptr);
+}
+
+// Print pressed: a queue is asked for its sheet; a PDF file must be new and its folder there.
+void Print(Dialog& d) {
+    if (d.asking) return;  // pressed again while the queue is asked (Enter reaches a disabled Print)
+    if (d.chosen == kNoChoice) {
+        d.printWhenListed = true;
+        return;
+    }
     if (d.chosen < SaveAsPdfChoice(d)) {
-        const gdi::PrintQueue& q = d.queues[size_t(d.chosen)];
-        if (gdi::QueueSheet(q, d.sheet)) return true;
-        std::string text = "The printer \"" + q.description +
-                           "\" cannot be reached. Check that it is switched on, or choose \"Save as PDF\".";
-        MessageBoxA(d.hwnd, text.c_str(), "Print", MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        AskSheet(d);
+        return;
     }
     char path[1100] = "";
     GetWindowTextA(GetDlgItem(d.hwnd, kFileField), path, sizeof path);
@@ -214,10 +326,10 @@ bool Confirm(Dialog& d) {
         problem = "A file of that name is already there. Please choose another name.";
     if (problem) {
         MessageBoxA(d.hwnd, problem, "Save as PDF", MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        return;
     }
     d.sheet = PdfSheet();
-    return true;
+    EndDialog(d.hwnd, IDOK);
 }
 
 void PaintContent(HDC dc) {
@@ -236,7 +348,11 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
         d->hwnd = hwnd;
         InitDialog(*d);
-        return FALSE;  // the focus is on the chosen destination
+        if (d->listing) SetTimer(hwnd, kAnswerTimer, kAnswerTimerMs, nullptr);
+        return FALSE;  // the focus is set
+    case WM_TIMER:
+        if (wParam == kAnswerTimer) CheckAnswers(*d);
+        return TRUE;
     case WM_ERASEBKGND:
         user::PaintPanel(d->panel, reinterpret_cast<HDC>(wParam));
         return TRUE;
@@ -256,7 +372,7 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         int id = LOWORD(wParam);
         if (id >= kFirstChoice && id <= kFirstChoice + SaveAsPdfChoice(*d)) ShowChoice(*d, id - kFirstChoice);
         else if (id == IDCANCEL) EndDialog(hwnd, IDCANCEL);
-        else if (id == IDOK && Confirm(*d)) EndDialog(hwnd, IDOK);
+        else if (id == IDOK) Print(*d);
         return TRUE;
     }
     default:
@@ -334,13 +450,10 @@ BOOL WINAPI PrintDlgA(LPPRINTDLGA pd) {
         return FALSE;
     }
     Dialog d;
-    d.queues = gdi::ListPrintQueues();
-    // Only so many rows fit; the default destination stays among them.
-    if (d.queues.size() > kMaxQueues) {
-        for (size_t i = kMaxQueues; i < d.queues.size(); ++i)
-            if (d.queues[i].isDefault) std::swap(d.queues[kMaxQueues - 1], d.queues[i]);
-        d.queues.resize(kMaxQueues);
-    }
+    d.listingEnds = Clock::now() + gdi::kServerBound;
+    d.listing.emplace([until = d.listingEnds](const std::atomic<bool>& cancel) {
+        return gdi::ListPrintQueues(gdi::ServerBound{until, cancel});
+    });
     d.pdfPath = FreshPdfPath();
     std::vector<WORD> dialogTemplate = EmptyTemplate();
     current = &d;

@@ -1,10 +1,13 @@
 // Where documents go: the CUPS destinations of the system, their sheets, a
-// job sent to one of them, or a new PDF file.
+// job sent to one of them, or a new PDF file. Every question to the server
+// travels on a connection of its own whose waits keep to the caller's bound,
+// so that a server that has stopped answering lets the caller go.
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,6 +21,7 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;  // sent or written at a time, so that a cancel is seen soon
 constexpr int kConnectMs = 10000;
+constexpr double kWaitSlice = 0.25;  // seconds: how often a wait for the server asks whether to go on
 
 // The CUPS functions used. The library is opened when printing first needs
 // it: loading it and the thirty libraries it needs (TLS, Kerberos, service
@@ -27,7 +31,9 @@ struct Cups {
     decltype(&cupsGetOption) getOption;
     decltype(&httpConnect2) connect;
     decltype(&httpClose) close;
+    decltype(&httpSetTimeout) setTimeout;
     decltype(&cupsServer) server;
+    decltype(&cupsSetServer) setServer;
     decltype(&ippPort) port;
     decltype(&cupsEncryption) encryption;
     decltype(&cupsGetDests2) getDests;
@@ -55,7 +61,9 @@ const Cups* LoadCups() {
         using plat::Bind;
         loaded = lib && Bind(lib, "cupsLastError", cups.lastError) && Bind(lib, "cupsGetOption", cups.getOption) &&
                  Bind(lib, "httpConnect2", cups.connect) && Bind(lib, "httpClose", cups.close) &&
-                 Bind(lib, "cupsServer", cups.server) && Bind(lib, "ippPort", cups.port) &&
+                 Bind(lib, "httpSetTimeout", cups.setTimeout) &&
+                 Bind(lib, "cupsServer", cups.server) &&
+                 Bind(lib, "cupsSetServer", cups.setServer) && Bind(lib, "ippPort", cups.port) &&
                  Bind(lib, "cupsEncryption", cups.encryption) && Bind(lib, "cupsGetDests2", cups.getDests) &&
                  Bind(lib, "cupsGetNamedDest", cups.getNamedDest) && Bind(lib, "cupsFreeDests", cups.freeDests) &&
                  Bind(lib, "cupsCopyDestInfo", cups.copyDestInfo) &&
@@ -74,8 +82,12 @@ const Cups* LoadCups() {
 
 bool IsFailure(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
+// What a conversation that ran past its bound, or was given up, failed with.
+DWORD BoundError(const ServerBound& bound) { return bound.cancel ? ERROR_PRINT_CANCELLED : ERROR_SERVICE_NOT_ACTIVE; }
+
 // Why the scheduler refused or failed a request.
-DWORD CupsError(const Cups& cups) {
+DWORD CupsError(const Cups& cups, const ServerBound& bound) {
+    if (bound.Over()) return BoundError(bound);
     ipp_status_t status = cups.lastError();
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return ERROR_INVALID_PRINTER_NAME;
     if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) return ERROR_NOT_READY;
@@ -85,6 +97,41 @@ DWORD CupsError(const Cups& cups) {
     return ERROR_GEN_FAILURE;
 }
 
+// Asked by libcups whenever a wait for the server has lasted a slice: 1 to
+// wait on, 0 to fail the request.
+int GoOn(http_t*, void* bound) { return static_cast<const ServerBound*>(bound)->Over() ? 0 : 1; }
+
+// A connection of its own to the scheduler, whose every wait keeps to
+// `bound` (which must outlive it). While it is open, libcups has no server
+// to fall back on for this thread: when a request fails it may ask again on
+// a default connection of its own, with no bound (cupsGetNamedDest looks for
+// the destination once more), and that must fail at once instead.
+class Conversation {
+public:
+    Conversation(const Cups& cups, const ServerBound& bound) : cups_(cups) {
+        if (bound.Over()) return;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(bound.deadline - std::chrono::steady_clock::now());
+        int ms = static_cast<int>(std::clamp<long long>(left.count(), 1, kConnectMs));
+        http_ = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, ms, nullptr);
+        if (!http_) return;
+        cups.setTimeout(http_, kWaitSlice, GoOn, const_cast<ServerBound*>(&bound));
+        cups.setServer("/nonexistent/cups.sock");
+    }
+    ~Conversation() {
+        if (!http_) return;
+        cups_.close(http_);
+        cups_.setServer(nullptr);  // the thread's own server again
+    }
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    http_t* Http() const { return http_; }
+
+private:
+    const Cups& cups_;
+    http_t* http_ = nullptr;
+};
+
 // A stopped queue, or one that refuses jobs, would keep the page where
 // nobody sees it: that is a failure to print, said as such.
 bool IsReady(const Cups& cups, const cups_dest_t* dest) {
@@ -93,44 +140,44 @@ bool IsReady(const Cups& cups, const cups_dest_t* dest) {
     return !(state && std::strcmp(state, "5") == 0) && !(accepting && std::strcmp(accepting, "false") == 0);
 }
 
-// The job travels on a connection of its own to the scheduler, which holds the queue.
 DWORD SendToQueue(const PrintTarget& target, const std::string& title, const std::string& pdf,
-                  const std::atomic<bool>& cancel) {
+                  const ServerBound& bound) {
     const Cups* loaded = LoadCups();
     if (!loaded) return ERROR_SERVICE_NOT_ACTIVE;
     const Cups& cups = *loaded;
-    http_t* http =
-        cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, kConnectMs, nullptr);
-    if (!http) return ERROR_SERVICE_NOT_ACTIVE;
+    Conversation conversation(cups, bound);
+    http_t* http = conversation.Http();
+    if (!http) return bound.Over() ? BoundError(bound) : ERROR_SERVICE_NOT_ACTIVE;
     cups_dest_t* dest = cups.getNamedDest(http, target.queue.c_str(), target.instance.empty() ? nullptr
                                                                                              : target.instance.c_str());
     DWORD error = 0;
     cups_dinfo_t* info = nullptr;
     int job = 0;
     if (!dest) {
-        error = CupsError(cups);
+        error = CupsError(cups, bound);
     } else if (!IsReady(cups, dest)) {
         error = ERROR_NOT_READY;
     } else if (!(info = cups.copyDestInfo(http, dest))) {
-        error = CupsError(cups);
+        error = CupsError(cups, bound);
+    } else if (bound.Over()) {
+        error = BoundError(bound);  // the print has been told as failed: no job is made now
     } else if (IsFailure(cups.createDestJob(http, dest, info, &job, title.c_str(), 0, nullptr))) {
-        error = CupsError(cups);
+        error = CupsError(cups, bound);
     } else if (cups.startDestDocument(http, dest, info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
                HTTP_STATUS_CONTINUE) {
-        error = ERROR_GEN_FAILURE;
+        error = bound.Over() ? BoundError(bound) : ERROR_GEN_FAILURE;
     } else {
         for (size_t at = 0; at < pdf.size() && !error; at += kChunk) {
-            if (cancel) error = ERROR_PRINT_CANCELLED;
+            if (bound.Over()) error = BoundError(bound);
             else if (cups.writeRequestData(http, pdf.data() + at, std::min(kChunk, pdf.size() - at)) !=
                      HTTP_STATUS_CONTINUE)
-                error = ERROR_GEN_FAILURE;
+                error = bound.Over() ? BoundError(bound) : ERROR_GEN_FAILURE;
         }
-        if (IsFailure(cups.finishDestDocument(http, dest, info)) && !error) error = CupsError(cups);
-        if (error) cups.cancelDestJob(http, dest, job);
+        if (IsFailure(cups.finishDestDocument(http, dest, info)) && !error) error = CupsError(cups, bound);
+        if (error) cups.cancelDestJob(http, dest, job);  // heard only by a server that answers at once
     }
     if (info) cups.freeDestInfo(info);
     if (dest) cups.freeDests(1, dest);
-    cups.close(http);
     return error;
 }
 
@@ -159,17 +206,22 @@ DWORD WriteNewFile(const std::string& path, const std::string& pdf, const std::a
 }  // namespace
 
 DWORD DeliverPdf(const PrintTarget& target, const std::string& title, const std::string& pdf,
-                 const std::atomic<bool>& cancel) {
-    if (target.queue.empty()) return WriteNewFile(target.pdfPath, pdf, cancel);
-    return SendToQueue(target, title, pdf, cancel);
+                 const ServerBound& bound) {
+    if (target.queue.empty()) return WriteNewFile(target.pdfPath, pdf, bound.cancel);
+    return SendToQueue(target, title, pdf, bound);
 }
 
-std::vector<PrintQueue> ListPrintQueues() {
+std::vector<PrintQueue> ListPrintQueues(const ServerBound& bound) {
     std::vector<PrintQueue> queues;
     const Cups* cups = LoadCups();
     if (!cups) return queues;
     cups_dest_t* dests = nullptr;
-    int count = cups->getDests(CUPS_HTTP_DEFAULT, &dests);
+    int count = 0;
+    {
+        Conversation conversation(*cups, bound);
+        if (!conversation.Http()) return queues;
+        count = cups->getDests(conversation.Http(), &dests);
+    }
     for (int i = 0; i < count; ++i) {
         const cups_dest_t& d = dests[i];
         PrintQueue q;
@@ -185,19 +237,20 @@ std::vector<PrintQueue> ListPrintQueues() {
     return queues;
 }
 
-bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet) {
+bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet, const ServerBound& bound) {
     const Cups* cups = LoadCups();
     if (!cups) return false;
-    cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, queue.name.c_str(),
-                                           queue.instance.empty() ? nullptr : queue.instance.c_str());
-    if (!dest) return false;
-    cups_dinfo_t* info = cups->copyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    Conversation conversation(*cups, bound);
+    http_t* http = conversation.Http();
+    if (!http) return false;
+    cups_dest_t* dest =
+        cups->getNamedDest(http, queue.name.c_str(), queue.instance.empty() ? nullptr : queue.instance.c_str());
+    cups_dinfo_t* info = dest ? cups->copyDestInfo(http, dest) : nullptr;
     cups_size_t size{};
-    bool ok = info && cups->getDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
-              size.length > 0;
+    bool ok = info && cups->getDestMediaDefault(http, dest, info, 0, &size) && size.width > 0 && size.length > 0;
     if (ok) {
         int dpiX = 300, dpiY = 300;
-        if (ipp_attribute_t* res = cups->findDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+        if (ipp_attribute_t* res = cups->findDestDefault(http, dest, info, "printer-resolution")) {
             ipp_res_t units;
             int x = cups->getResolution(res, 0, &dpiY, &units);
             if (units == IPP_RES_PER_CM) {
@@ -210,8 +263,8 @@ bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet) {
         sheet = SheetFromMedia(size.width, size.length, size.left, size.top, size.right, size.bottom, dpiX, dpiY);
     }
     if (info) cups->freeDestInfo(info);
-    cups->freeDests(1, dest);
-    return ok;
+    if (dest) cups->freeDests(1, dest);
+    return ok && !bound.Over();
 }
 
 }  // namespace gdi

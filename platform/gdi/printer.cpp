@@ -1,17 +1,17 @@
 // Printer device contexts: their sheet, the images drawn on them, the
 // document and page calls, and EndDoc, which makes and sends the document on
-// a worker thread while the abort procedure keeps the program's window alive.
+// errands of their own while the abort procedure keeps the program's window
+// alive.
 #include "gdi/printer.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <numeric>
-#include <thread>
+#include <optional>
 
 #include "gdi/dc.h"
+#include "gdi/print_errand.h"
 
 namespace gdi {
 
@@ -33,6 +33,29 @@ std::atomic<DeliveryHook> deliveryHook{nullptr};
 std::shared_ptr<PrinterJob> JobOf(HDC hdc) {
     DeviceContext* dc = FindDC(hdc);
     return dc ? dc->printer : nullptr;
+}
+
+// Waits for an errand of EndDoc, calling the abort procedure at once (so that
+// what the print dialog uncovered is painted again) and then every 20 ms. The
+// abort procedure saying stop gives the errand up. Work of this process's own
+// (making the document, writing a file) is waited for until it has stopped,
+// as it stops soon; the print server is never waited for past `deadline` or
+// past a stop. False when the errand was left unfinished.
+template <class Result>
+bool WaitForErrand(Errand<Result>& errand, HDC hdc, ABORTPROC abortProc, bool& cancelled,
+                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+    auto stopAsked = [&] { return abortProc && !abortProc(hdc, 0); };
+    if (!cancelled && stopAsked()) cancelled = true;
+    for (;;) {
+        if (cancelled) errand.GiveUp();
+        if (cancelled && deadline) return errand.Done();
+        if (errand.WaitFor(std::chrono::milliseconds(20))) return true;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+            errand.GiveUp();
+            return errand.Done();
+        }
+        if (!cancelled && stopAsked()) cancelled = true;
+    }
 }
 
 int ToPixels(int hundredthsOfMm, int dpi) { return int((int64_t(hundredthsOfMm) * dpi + 1270) / 2540); }
@@ -204,37 +227,39 @@ int WINAPI EndDoc(HDC hdc) {
     if (!job || !job->inDoc) return SP_ERROR;
     job->inPage = false;
 
-    std::atomic<bool> cancel{false};
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    DWORD error = 0;
-    std::thread worker([&] {
-        if (DeliveryHook hook = deliveryHook) hook();
+    // Each errand gets its own copy of what it works on: one left behind
+    // never reads the job, which the program may delete or start again.
+    struct Made {
+        DWORD error = ERROR_GEN_FAILURE;
         std::string pdf;
-        DWORD e = MakePdf(job->sheet, job->title, job->pages, cancel, pdf);
-        if (!e) e = DeliverPdf(job->target, job->title, pdf, cancel);
-        std::lock_guard<std::mutex> lock(m);
-        error = e;
-        done = true;
-        cv.notify_one();
+    };
+    bool cancelled = false;
+    Errand<Made> making([sheet = job->sheet, title = job->title,
+                         pages = std::move(job->pages)](const std::atomic<bool>& cancel) {
+        if (DeliveryHook hook = deliveryHook) hook();
+        Made made;
+        made.error = MakePdf(sheet, title, pages, cancel, made.pdf);
+        return made;
     });
-    // At once, so that what the print dialog uncovered is painted again, and
-    // then every 20 ms until the document is made and sent.
-    if (job->abortProc && !job->abortProc(hdc, 0)) cancel = true;
-    {
-        std::unique_lock<std::mutex> lock(m);
-        while (!cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) {
-            lock.unlock();
-            if (job->abortProc && !job->abortProc(hdc, 0)) cancel = true;
-            lock.lock();
-        }
-    }
-    worker.join();
-
-    job->inDoc = false;
     job->pages.clear();
-    if (cancel) {
+    WaitForErrand(making, hdc, job->abortProc, cancelled, std::nullopt);
+    Made made = making.Take();
+    DWORD error = made.error;
+
+    if (!error && !cancelled) {
+        // A file is this process's own work; a queue's server is waited for only so long.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        if (!job->target.queue.empty()) deadline = std::chrono::steady_clock::now() + kServerBound;
+        Errand<DWORD> delivering([target = job->target, title = job->title, pdf = std::move(made.pdf),
+                                  until = deadline.value_or(std::chrono::steady_clock::time_point::max())](
+                                     const std::atomic<bool>& cancel) {
+            return DeliverPdf(target, title, pdf, ServerBound{until, cancel});
+        });
+        error = WaitForErrand(delivering, hdc, job->abortProc, cancelled, deadline) ? delivering.Take()
+                                                                                     : ERROR_SERVICE_NOT_ACTIVE;
+    }
+    job->inDoc = false;
+    if (cancelled) {
         SetLastError(ERROR_PRINT_CANCELLED);
         return SP_APPABORT;
     }

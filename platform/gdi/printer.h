@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,24 +64,39 @@ bool RecordImage(HDC dc, int x, int y, int dw, int dh, int width, int height, Ro
 DWORD MakePdf(const SheetGeometry& sheet, const std::string& title, const std::vector<PrintedPage>& pages,
               const std::atomic<bool>& cancel, std::string& pdf);
 
-// Sends a PDF document to a CUPS queue, or writes it to a new file; 0 or a
-// Win32 error code.
-DWORD DeliverPdf(const PrintTarget& target, const std::string& title, const std::string& pdf,
-                 const std::atomic<bool>& cancel);
+// How long the print server is waited for, for any one question or job:
+// a server that has not answered by then counts as one that does not answer.
+constexpr std::chrono::seconds kServerBound{5};
 
-// The CUPS destinations of this system, the default one first marked.
+// A conversation with the print server goes on until its deadline, or
+// until `cancel` gives it up. Every call below that asks the server keeps
+// to its bound; each may take some time, so the window's thread makes them
+// on an Errand (print_errand.h).
+struct ServerBound {
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>& cancel;
+    bool Over() const { return cancel || std::chrono::steady_clock::now() >= deadline; }
+};
+
+// Sends a PDF document to a CUPS queue, or writes it to a new file; 0 or a
+// Win32 error code. A file is written whatever the deadline, until cancelled.
+DWORD DeliverPdf(const PrintTarget& target, const std::string& title, const std::string& pdf,
+                 const ServerBound& bound);
+
+// The CUPS destinations of this system, the default one first marked; none
+// where the server cannot be asked within the bound.
 struct PrintQueue {
     std::string name, instance;
     std::string description;  // what the system calls it, for people
     bool isDefault = false;
 };
-std::vector<PrintQueue> ListPrintQueues();
+std::vector<PrintQueue> ListPrintQueues(const ServerBound& bound);
 
 // The default media, printable area and resolution of a queue (300 dpi where
 // it names none); false if the queue cannot be asked.
-bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet);
+bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet, const ServerBound& bound);
 
-// Called by EndDoc's worker before it makes the document: tests hold a job
+// Called by EndDoc's errand before it makes the document: tests hold a job
 // there to act while it runs. None in the program.
 using DeliveryHook = void (*)();
 void SetDeliveryHook(DeliveryHook hook);

@@ -57,9 +57,11 @@ struct Line {
 };
 
 // Breaks [start, end) of a paragraph into lines no wider than `width` at
-// spaces; a word wider than that keeps a line of its own.
+// spaces. A word wider than that keeps a line of its own, or, with
+// breakWords (as an edit control shows text), is broken after its last
+// character that fits, at least one a line.
 void WrapParagraph(const std::string& text, const std::vector<int>& x, int start, int end, int width,
-                   std::vector<Line>& lines) {
+                   bool breakWords, std::vector<Line>& lines) {
     int pos = start;
     do {
         int lineEnd = pos;
@@ -67,7 +69,13 @@ void WrapParagraph(const std::string& text, const std::vector<int>& x, int start
             int j = i;
             while (j < end && text[size_t(j)] == ' ') ++j;
             while (j < end && text[size_t(j)] != ' ') ++j;
-            if (lineEnd != pos && x[size_t(j)] - x[size_t(pos)] > width) break;
+            if (x[size_t(j)] - x[size_t(pos)] > width) {
+                if (lineEnd == pos && breakWords) {
+                    lineEnd = pos + 1;
+                    while (lineEnd < j && x[size_t(lineEnd + 1)] - x[size_t(pos)] <= width) ++lineEnd;
+                }
+                if (lineEnd != pos) break;
+            }
             lineEnd = i = j;
         }
         int shownEnd = lineEnd;
@@ -133,7 +141,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
             int end = start;
             while (end < size && text[size_t(end)] != '\n') ++end;
             int shownEnd = (end > start && text[size_t(end - 1)] == '\r') ? end - 1 : end;
-            if (format & DT_WORDBREAK) WrapParagraph(text, x, start, shownEnd, width, lines);
+            bool breakWords = (format & DT_EDITCONTROL) != 0;
+            if (format & DT_WORDBREAK) WrapParagraph(text, x, start, shownEnd, width, breakWords, lines);
             else lines.push_back({start, shownEnd - start});
             if (end >= size) break;
             start = end + 1;

@@ -31,8 +31,8 @@ DWORD ErrorFromErrno(int err) {
         case EMFILE:
         case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
         case ENOSPC:
-        case EDQUOT:
-        case EFBIG: return ERROR_DISK_FULL;
+        case EDQUOT: return ERROR_DISK_FULL;
+        case EFBIG: return ERROR_FILE_TOO_LARGE;  // a limit on file sizes (RLIMIT_FSIZE), not a full disk
         case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
         case EXDEV: return ERROR_NOT_SAME_DEVICE;
         case EINVAL: return ERROR_INVALID_PARAMETER;
@@ -79,6 +79,7 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD id, DWORD, LPSTR buffer,
         case ERROR_ALREADY_EXISTS: text = "A file of that name is already there."; break;
         case ERROR_DISK_FULL: text = "There is not enough room on the disk."; break;
         case ERROR_FILENAME_EXCED_RANGE: text = "The file name is too long."; break;
+        case ERROR_FILE_TOO_LARGE: text = "The file would be larger than this system allows."; break;
         case ERROR_SERVICE_NOT_ACTIVE: text = "The printing service of this computer (CUPS) does not answer."; break;
         case ERROR_INVALID_PRINTER_NAME: text = "The printer is no longer there."; break;
         default: text = "Something went wrong in the system."; break;

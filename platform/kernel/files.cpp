@@ -8,9 +8,13 @@
 // first takes its own locks and then looks for the opposite locks of other
 // handles, so of two opens that race, at least one sees the other. Where the
 // file system has no such locks, files open without share checks.
+//
+// A write-protected session (WriteProtectFiles) refuses every call that
+// would change a file, before it reaches the system.
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,11 +27,21 @@
 #include <vector>
 
 #include "kernel/errors.h"
+#include "kernel/files.h"
 #include "kernel/mutex.h"
 
 namespace {
 
 constexpr uintptr_t kMaxFiles = 0xFFFF;
+
+std::atomic<bool> writeProtected{false};
+
+// False, with the last error set, when the session takes no writes.
+bool writesAllowed() {
+    if (!writeProtected.load()) return true;
+    SetLastError(ERROR_WRITE_PROTECT);
+    return false;
+}
 
 struct Access {
     bool read, write;
@@ -183,6 +197,8 @@ void flushFolderOf(const std::string& path) {
 uintptr_t openFile(LPCSTR name, const OpenRequest& req, bool& existed) {
     std::string path = plat::HostPath(name);
     existed = true;
+    bool changes = req.access.write || req.truncate || req.disposition != Disposition::OpenExisting;
+    if (changes && !writesAllowed()) return 0;
     int fd = -1;
     switch (req.disposition) {
         case Disposition::OpenExisting:
@@ -477,6 +493,7 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!writesAllowed()) return FALSE;
     std::string from = plat::HostPath(lpExistingFileName), to = plat::HostPath(lpNewFileName);
     // Both ways are atomic: the new name never names a half-written file.
     unsigned flags = (dwFlags & MOVEFILE_REPLACE_EXISTING) ? 0 : RENAME_NOREPLACE;
@@ -500,6 +517,7 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
         SetLastError(ERROR_INVALID_PARAMETER);  // backups are not made here
         return FALSE;
     }
+    if (!writesAllowed()) return FALSE;
     std::string replaced = plat::HostPath(lpReplacedFileName), replacement = plat::HostPath(lpReplacementFileName);
     struct stat st;
     if (::lstat(replaced.c_str(), &st) != 0) {
@@ -518,6 +536,7 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+    if (!writesAllowed()) return FALSE;
     std::string path = plat::HostPath(lpFileName);
     if (::unlink(path.c_str()) != 0) {
         SetLastError(plat::PathErrorFromErrno(errno, path));
@@ -525,3 +544,9 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
     }
     return TRUE;
 }
+
+namespace plat {
+
+void WriteProtectFiles() { writeProtected.store(true); }
+
+}  // namespace plat

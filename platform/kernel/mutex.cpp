@@ -1,7 +1,10 @@
-// Mutexes. A named mutex is the user's across processes: its name is a lock
-// file in the user's folder, and the process that created the mutex holds an
-// exclusive flock on it. The kernel drops that lock when the process ends,
-// however it ends, so the name is free again for the next start. Opening an
+// Mutexes. A named mutex is the user's across the processes that play in
+// one folder: its name is a lock file in the user's folder, keyed to the
+// pages folder, and the process that created the mutex holds an exclusive
+// flock on it. The kernel drops that lock when the process ends, however it
+// ends, so the name is free again for the next start; a creator that closes
+// its handle also removes the file, while it still holds the lock, and a
+// creator that locks a file checks that it still bears the name. Opening an
 // existing name gives a handle and ERROR_ALREADY_EXISTS; such a handle does
 // not keep the name alive on its own. Only the names are shared: ownership
 // (for ReleaseMutex) is the creating thread's, and nothing waits on them.
@@ -9,11 +12,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "kernel/errors.h"
@@ -25,25 +30,61 @@ namespace {
 
 struct Mutex : plat::HandleObject {
     ~Mutex() override {
-        if (fd >= 0) ::close(fd);  // also drops the name's lock
+        if (fd < 0) return;
+        ::unlink(path.c_str());  // before the lock goes, so that an opener that waited for it opens afresh
+        ::close(fd);
     }
-    int fd = -1;  // the lock file, held by the creator of a named mutex
+    int fd = -1;       // the lock file, held by the creator of a named mutex
+    std::string path;  // and its name
     std::mutex lock;
     std::thread::id owner;
     unsigned count = 0;  // recursive ownership
 };
 
-// Opens the name's lock file; -1 with the last error set on failure.
-int OpenNameFile(const char* name) {
+// The name's lock file; empty with the last error set when there is no folder for it.
+std::string NamePath(const char* name) {
     std::string folder = plat::UserFolder();
-    if (folder.empty()) {
+    std::string key = plat::PagesKey();
+    if (folder.empty() || key.empty()) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
+        return {};
     }
-    std::string path = folder + "/mutex-" + plat::FileNameFor(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) SetLastError(plat::ErrorFromErrno(errno));
-    return fd;
+    return folder + "/" + key + "-mutex-" + plat::FileNameFor(name);
+}
+
+// Whether the open file fd is still the one at path (its creator may have
+// removed it between our open and our lock).
+bool StillNamed(int fd, const std::string& path) {
+    struct stat opened, named;
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Takes the name for this process: the locked file, or -1 and existed when
+// another process holds it, or -1 with the last error set on failure.
+int HoldName(const std::string& path, bool& existed) {
+    int err = EBUSY;  // if every file we lock is removed under us
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (StillNamed(fd, path)) return fd;
+            ::close(fd);
+            continue;
+        }
+        err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            existed = true;
+            return -1;
+        }
+        break;
+    }
+    SetLastError(plat::ErrorFromErrno(err));
+    return -1;
 }
 
 }  // namespace
@@ -52,19 +93,11 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpN
     auto mutex = std::make_unique<Mutex>();
     bool existed = false;
     if (lpName && *lpName) {
-        int fd = OpenNameFile(lpName);
-        if (fd < 0) return nullptr;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            mutex->fd = fd;
-        } else {
-            int err = errno;
-            ::close(fd);
-            if (err != EWOULDBLOCK) {
-                SetLastError(plat::ErrorFromErrno(err));
-                return nullptr;
-            }
-            existed = true;  // a handle of a mutex that exists: not owned, as documented
-        }
+        mutex->path = NamePath(lpName);
+        if (mutex->path.empty()) return nullptr;
+        mutex->fd = HoldName(mutex->path, existed);
+        // A handle of a mutex that exists is not owned, as documented.
+        if (mutex->fd < 0 && !existed) return nullptr;
     }
     if (bInitialOwner && !existed) {
         mutex->owner = std::this_thread::get_id();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kernel/user_folder.h"
 #include "testing/headless_host.h"
 #include "testing/png.h"
 #include "user/user_internal.h"
@@ -32,9 +33,9 @@ void InjectKey(host::EventType type, unsigned vk, unsigned ch, bool repeat) {
 
 }  // namespace
 
-// Tests run side by side: each is a user of its own, with a runtime folder
-// of its own in its directory, so that none takes another for a running copy
-// or is asked about the others' windows.
+// Tests run side by side: each keeps the guard's files in a folder of its
+// own in its directory, so that none takes another for a running copy or is
+// asked about the others' windows.
 void KeepToOwnFolder() {
     static std::string folder;
     if (!folder.empty()) return;
@@ -42,7 +43,7 @@ void KeepToOwnFolder() {
     std::string pattern = (std::filesystem::current_path(ignored) / ".runtime-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return;  // then it meets the others after all
     folder = pattern;
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    plat::UseUserFolder(folder);
     std::atexit([] {
         std::error_code error;
         std::filesystem::remove_all(folder, error);

@@ -14,7 +14,8 @@ namespace headless {
 // Installs the headless host and runs WinMain on a thread of its own (the
 // program's user-interface thread), in the current directory. Alone, the
 // program sees no other copies (test programs run side by side); Together,
-// it meets the copies of this user that run, as the real program does.
+// it meets the copies of this user that run in the same folder, as the real
+// program does.
 enum class Copies { Alone, Together };
 void StartProgram(Copies copies = Copies::Alone);
 
@@ -26,7 +27,8 @@ void InstallHost();
 int WaitExit(int timeoutMs = 10000);
 
 // Waits until the program waits for input with nothing queued, no window to
-// paint and nothing left to present; false after timeoutMs.
+// paint, nothing left to present and no answer of the print server awaited
+// (it gives one up within its bound); false after timeoutMs.
 bool WaitIdle(int timeoutMs = 10000);
 
 // Input, as a user gives it (screen coordinates).

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "gdi/print_errand.h"
+
 namespace host {
 
 HeadlessHost::HeadlessHost() : screen_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {}
@@ -84,8 +86,11 @@ void HeadlessHost::Inject(const Event& event) {
 
 bool HeadlessHost::WaitIdle(int timeoutMs) {
     std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [&] { return ended_ || (waiting_ && !woken_ && events_.empty()); });
+    // An answer of the print server that the program waits for is something
+    // left to do, as it was when the program waited in the call itself.
+    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        return ended_ || (waiting_ && !woken_ && events_.empty() && gdi::errandsAwaited.load() == 0);
+    });
 }
 
 void HeadlessHost::SetEnded(int exitCode) {

@@ -31,8 +31,9 @@ public:
 
     // ---- the test's side ----
     void Inject(const Event& event);
-    // True once the program waits in its message loop with nothing pending
-    // (or has ended); false after timeoutMs.
+    // True once the program waits in its message loop with nothing pending,
+    // no print server's answer awaited included (or has ended); false after
+    // timeoutMs.
     bool WaitIdle(int timeoutMs);
     void SetEnded(int exitCode);
     bool WaitEnded(int timeoutMs, int& exitCode);

@@ -23,6 +23,9 @@ constexpr int kCaptionHeight = 24;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonGap = 10;
+// Lines break at spaces, and a word longer than a line (a long path) is
+// broken too, so that the whole text is seen.
+constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
 
 struct ButtonSet {
     int count;
@@ -63,7 +66,7 @@ int TextHeight(const std::string& text, int width) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, PanelTextFont());
     RECT rc{0, 0, width, 0};
-    DrawTextA(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, text.c_str(), -1, &rc, DT_CALCRECT | kTextFormat);
     SelectObject(dc, old);
     DeleteDC(dc);
     return rc.bottom - rc.top;
@@ -102,7 +105,7 @@ void PaintContent(const Box& box, HDC dc) {
     SelectObject(dc, PanelTextFont());
     SetTextColor(dc, RGB(40, 40, 40));
     RECT text = box.textRect;
-    DrawTextA(dc, box.text.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, box.text.c_str(), -1, &text, DT_LEFT | kTextFormat);
     SelectObject(dc, old);
 }
 

@@ -1,6 +1,7 @@
 #include "user/peers.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,10 +31,15 @@ namespace {
 
 constexpr uint32_t kRequestMagic = 0x51574e52;  // "QWNR"
 constexpr uint32_t kReplyMagic = 0x51574e41;    // "QWNA"
-constexpr const char* kChannelPrefix = "window-";
-
-// A peer that does not answer within this time is given up for this run.
+// A peer that does not answer within this time is given up for this run,
+// and a connection whose request has not all come by then is dropped.
 constexpr int kPeerTimeoutMs = 400;
+
+// What a channel's name has between the pages folder's key and the process id.
+constexpr const char* kChannelInfix = "-window-";
+
+// Connections waiting for their request at most; a further one drops the oldest.
+constexpr size_t kMaxWaiting = 16;
 
 struct Request {
     uint32_t magic;
@@ -71,6 +78,21 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     if (path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
+}
+
+// Where the channels of this user's copies in this pages folder are: their
+// folder, and what their names begin with (the process id follows).
+struct Channels {
+    std::string folder;  // empty when there is none
+    std::string prefix;
+    std::string PathOf(pid_t pid) const { return folder + "/" + prefix + std::to_string(pid); }
+};
+
+Channels FindChannels() {
+    Channels channels{plat::UserFolder(), plat::PagesKey()};
+    if (channels.prefix.empty()) channels.folder.clear();
+    channels.prefix += kChannelInfix;
+    return channels;
 }
 
 // ---- the owner's side ----
@@ -134,35 +156,117 @@ bool CarryOnUiThread(const Request& request, Reply& reply) {
     return true;
 }
 
-void Serve(int fd) {
-    if (!PeerIsThisUser(fd)) return Refuse("the caller is another user");
-    SetTimeouts(fd, kPeerTimeoutMs);
-    Request request{};
-    ssize_t n = recv(fd, &request, sizeof request, MSG_WAITALL);
-    if (n != static_cast<ssize_t>(sizeof request)) return Refuse("short request");
+// A connection whose request is on its way.
+struct Waiting {
+    int fd;
+    std::chrono::steady_clock::time_point deadline;
+    Request request;
+    size_t got;  // bytes of it so far
+};
+
+void Answer(int fd, const Request& request) {
     char extra;
     if (recv(fd, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0) return Refuse("oversized request");
     const char* why;
     if (!ValidRequest(request, why)) return Refuse(why);
     Reply reply;
     if (!CarryOnUiThread(request, reply)) return;  // the caller's wait ends it
-    send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+    send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void Listen(int listener) {
+// Reads what has come of the request, and answers it once it is whole;
+// false while more is to come.
+bool Receive(Waiting& w) {
+    ssize_t n = recv(w.fd, reinterpret_cast<char*>(&w.request) + w.got, sizeof w.request - w.got, MSG_DONTWAIT);
+    if (n < 0) return errno != EAGAIN && errno != EINTR;
+    if (n == 0) {
+        Refuse("short request");
+        return true;
+    }
+    w.got += static_cast<size_t>(n);
+    if (w.got < sizeof w.request) return false;
+    Answer(w.fd, w.request);
+    return true;
+}
+
+// Takes every connection that has come; false if the channel cannot go on.
+bool AcceptAll(int listener, std::vector<Waiting>& waiting) {
     while (true) {
-        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
             std::fprintf(stderr, "quillon: the window channel stopped: %s\n", std::strerror(errno));
-            return;
+            return false;
         }
-        Serve(fd);
-        close(fd);
+        if (!PeerIsThisUser(fd)) {
+            Refuse("the caller is another user");
+            close(fd);
+            continue;
+        }
+        if (waiting.size() == kMaxWaiting) {
+            Refuse("too many connections without a request");
+            close(waiting.front().fd);
+            waiting.erase(waiting.begin());
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerTimeoutMs);
+        waiting.push_back({fd, deadline, {}, 0});
     }
 }
 
+// Serves the channel: every connection is taken as soon as it comes, so
+// that silent ones never fill the queue, and each is answered as soon as
+// its request is whole or dropped when it does not come in time.
+void Listen(int listener) {
+    std::vector<Waiting> waiting;
+    bool open = true;
+    while (open) {
+        std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        int timeoutMs = -1;
+        auto now = std::chrono::steady_clock::now();
+        for (const Waiting& w : waiting) {
+            fds.push_back({w.fd, POLLIN, 0});
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(w.deadline - now).count() + 1;
+            if (timeoutMs < 0 || left < timeoutMs) timeoutMs = static_cast<int>(std::max<long long>(left, 0));
+        }
+        if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) {
+            std::fprintf(stderr, "quillon: the window channel stopped: %s\n", std::strerror(errno));
+            break;
+        }
+        now = std::chrono::steady_clock::now();
+        size_t kept = 0;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            bool done = fds[i + 1].revents != 0 && Receive(waiting[i]);
+            if (!done && now >= waiting[i].deadline) {
+                Refuse("no request in time");
+                done = true;
+            }
+            if (done) close(waiting[i].fd);
+            else waiting[kept++] = waiting[i];
+        }
+        waiting.resize(kept);
+        if (fds[0].revents != 0) open = AcceptAll(listener, waiting);
+    }
+    for (const Waiting& w : waiting) close(w.fd);
+}
+
 void RemoveChannel() { unlink(channelPath.c_str()); }
+
+// Removes the channels (of every pages folder) whose process has ended: those
+// of copies that were killed.
+void RemoveEndedChannels(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const char* infix = std::strstr(entry->d_name, kChannelInfix);
+        if (!infix) continue;
+        char* end;
+        long pid = std::strtol(infix + std::strlen(kChannelInfix), &end, 10);
+        if (pid > 0 && *end == 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlink((folder + "/" + entry->d_name).c_str());
+    }
+    closedir(dir);
+}
 
 // ---- the caller's side ----
 
@@ -171,10 +275,10 @@ std::map<uint64_t, pid_t> owners;   // handles already found, and their copy
 std::vector<pid_t> silentPeers;     // copies that did not answer in time
 
 // One request to the copy with the given process id; false if it did not answer.
-bool Ask(const std::string& folder, pid_t pid, const Request& request, Reply& reply) {
+bool Ask(const Channels& channels, pid_t pid, const Request& request, Reply& reply) {
     for (pid_t silent : silentPeers)
         if (silent == pid) return false;
-    std::string path = folder + "/" + kChannelPrefix + std::to_string(pid);
+    std::string path = channels.PathOf(pid);
     sockaddr_un address;
     if (!FillAddress(path, address)) return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -196,15 +300,15 @@ bool Ask(const std::string& folder, pid_t pid, const Request& request, Reply& re
     return answered;
 }
 
-std::vector<pid_t> Peers(const std::string& folder) {
+std::vector<pid_t> Peers(const Channels& channels) {
     std::vector<pid_t> peers;
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = opendir(channels.folder.c_str());
     if (!dir) return peers;
-    size_t prefix = std::strlen(kChannelPrefix);
+    const std::string& prefix = channels.prefix;
     while (dirent* entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, kChannelPrefix, prefix) != 0) continue;
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
         char* end;
-        long pid = std::strtol(entry->d_name + prefix, &end, 10);
+        long pid = std::strtol(entry->d_name + prefix.size(), &end, 10);
         if (*end == 0 && pid > 0 && pid != getpid()) peers.push_back(static_cast<pid_t>(pid));
     }
     closedir(dir);
@@ -216,12 +320,16 @@ std::vector<pid_t> Peers(const std::string& folder) {
 void OpenPeerChannel() {
     static std::once_flag opened;
     std::call_once(opened, [] {
-        std::string folder = plat::UserFolder();
-        if (folder.empty()) return;
-        std::string path = folder + "/" + kChannelPrefix + std::to_string(getpid());
+        Channels channels = FindChannels();
+        if (channels.folder.empty()) return;
+        RemoveEndedChannels(channels.folder);
+        std::string path = channels.PathOf(getpid());
         sockaddr_un address;
-        if (!FillAddress(path, address)) return;
-        int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!FillAddress(path, address)) {
+            std::fprintf(stderr, "quillon: no window channel: the path %s is too long\n", path.c_str());
+            return;
+        }
+        int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listener < 0) return;
         unlink(path.c_str());  // left by an ended process that had our id
         if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -257,8 +365,8 @@ void RunPeerRequests() {
 bool CallPeerWindow(PeerCall call, HWND hwnd, int arg, int& result) {
     uint64_t value = reinterpret_cast<uintptr_t>(hwnd);
     if (!value || value > UINT32_MAX) return false;
-    std::string folder = plat::UserFolder();
-    if (folder.empty()) return false;
+    Channels channels = FindChannels();
+    if (channels.folder.empty()) return false;
     std::lock_guard<std::mutex> guard(callerLock);
     auto known = owners.find(value);
     pid_t owner = known == owners.end() ? 0 : known->second;
@@ -267,9 +375,9 @@ bool CallPeerWindow(PeerCall call, HWND hwnd, int arg, int& result) {
         // handle names no window for certain.
         Request owns{kRequestMagic, static_cast<uint32_t>(PeerCall::Owns), value, 0, 0};
         int found = 0;
-        for (pid_t pid : Peers(folder)) {
+        for (pid_t pid : Peers(channels)) {
             Reply reply;
-            if (Ask(folder, pid, owns, reply) && reply.found == 1) {
+            if (Ask(channels, pid, owns, reply) && reply.found == 1) {
                 owner = pid;
                 ++found;
             }
@@ -279,7 +387,7 @@ bool CallPeerWindow(PeerCall call, HWND hwnd, int arg, int& result) {
     }
     Request request{kRequestMagic, static_cast<uint32_t>(call), value, arg, 0};
     Reply reply;
-    if (!Ask(folder, owner, request, reply) || reply.found != 1) {
+    if (!Ask(channels, owner, request, reply) || reply.found != 1) {
         owners.erase(value);
         return false;
     }

@@ -2,7 +2,8 @@
 // of the process that made it; a handle this process does not know may be a
 // window of another copy of the same user, read from shared data. The calls
 // that work on such windows travel to their owner over its channel: a Unix
-// socket in the user's folder, 0600, whose ends check each other's user id.
+// socket in the user's folder, keyed to the pages folder, 0600, whose ends
+// check each other's user id.
 #pragma once
 
 #include <windows.h>

@@ -32,6 +32,7 @@ targets=(
   "fuzz_midi_load   corpus          65536"
   "fuzz_midi_play   corpus          65536"
   "fuzz_page_load   pages           400000"
+  "fuzz_page_image  pages           400000"
   "fuzz_print_option corpus_printer 64"
 )
 for entry in "${targets[@]}"; do

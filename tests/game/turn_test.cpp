@@ -29,6 +29,7 @@ protected:
         ASSERT_EQ(AllocPageBuffers(), 1);
         nCurPage = 0;
         hbmTitles = (HBITMAP)(INT_PTR)0x400;
+        bTellSaveFailure = TRUE;  // a failed save is told once a run; each test is a run of its own
     }
     void TearDown() override {
         FreePageBuffers();

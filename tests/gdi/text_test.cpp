@@ -145,6 +145,29 @@ TEST(GdiText, WordBreakCalcRectAndPrefixes) {
     DeleteObject(font);
 }
 
+// With DT_EDITCONTROL a word wider than the line is broken, as an edit
+// control shows it, and every character is still drawn.
+TEST(GdiText, EditControlBreaksAWordWiderThanTheLine) {
+    HFONT font = Arial(-13);
+    const char* word = "/home/someone/.local/share/quillon";
+    Canvas c(400, 200);
+    SelectObject(c.dc, font);
+    SIZE whole;
+    GetTextExtentPoint32A(c.dc, word, int(strlen(word)), &whole);
+    const int width = whole.cx / 3;
+    RECT r{0, 0, width, 0};
+    EXPECT_GE(DrawTextA(c.dc, word, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL), 3 * whole.cy);
+    EXPECT_LE(r.right, width);
+
+    auto notWhite = [](COLORREF colour) { return colour != kWhite; };
+    Canvas oneLine(400, 200), broken(400, 200);
+    Draw(oneLine, font, word, {0, 0, 400, 200}, DT_SINGLELINE);
+    Draw(broken, font, word, {0, 0, width, 200}, DT_WORDBREAK | DT_EDITCONTROL);
+    EXPECT_LE(broken.Ink(kWhite).right, width);
+    EXPECT_EQ(broken.Count(notWhite), oneLine.Count(notWhite)) << "each character drawn, none cut";
+    DeleteObject(font);
+}
+
 TEST(GdiText, TextIsClippedToItsRectangle) {
     HFONT font = Arial(-16);
     Canvas c(200, 40);

@@ -1,5 +1,6 @@
 // One copy of the game on the headless host, started as a process of its own
-// by the single-instance tests. It says on stdout how its start went:
+// by the single-instance tests; "--folder=PATH" gives it PATH for the guard's
+// files instead of the user's own folder. It says on stdout how its start went:
 //   "ready <main window handle>"   it runs as the first copy
 //   "ended <exit code>"            WinMain returned (then the process ends)
 // and takes commands on stdin, one a line:
@@ -8,10 +9,12 @@
 //   "shot PATH"  the screen as a PNG file; answers "done"
 //   "close"      ends the game through its farewell screen
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "app/app.h"
+#include "kernel/user_folder.h"
 #include "testing/headless.h"
 
 namespace {
@@ -25,7 +28,8 @@ int Ended() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strncmp(argv[1], "--folder=", 9) == 0) plat::UseUserFolder(argv[1] + 9);
     headless::StartProgram(headless::Copies::Together);
     if (!headless::WaitIdle() || headless::WaitExit(0) != -1) return Ended();
     std::printf("ready %llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwndMain)));

@@ -1,5 +1,6 @@
-// Named mutexes: one name per user, held by its creator until it closes the
-// handle or its process ends; the user's folder must be the user's alone.
+// Named mutexes: one name per user and pages folder, held by its creator
+// until it closes the handle or its process ends; the user's folder must be
+// the user's alone.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -21,7 +22,11 @@ protected:
         TempDirTest::SetUp();
         fs::create_directory("runtime");
         chmod("runtime", 0700);
-        setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+        plat::UseUserFolder((dir_ / "runtime").string());
+    }
+    void TearDown() override {
+        plat::UseUserFolder("");
+        TempDirTest::TearDown();
     }
 };
 
@@ -75,22 +80,36 @@ TEST_F(Mutexes, AProcessThatEndsWithoutClosingFreesTheName) {
     close(ready[1]);
 }
 
-TEST_F(Mutexes, NamesStayInsideTheUsersFolder) {
+TEST_F(Mutexes, NamesStayInsideTheUsersFolderAndGoWithTheirCreator) {
     HANDLE h = CreateMutexA(nullptr, FALSE, "../../Local\\escape/..");
     ASSERT_TRUE(h);
     EXPECT_FALSE(fs::exists(dir_ / "escape"));
     EXPECT_FALSE(fs::exists(dir_ / "runtime" / "escape"));
-    EXPECT_TRUE(fs::exists(dir_ / "runtime" / "quillon" / "mutex-%2E.%2F..%2FLocal%5Cescape%2F.."));
+    const fs::path file = dir_ / "runtime" / (plat::PagesKey() + "-mutex-%2E.%2F..%2FLocal%5Cescape%2F..");
+    EXPECT_TRUE(fs::exists(file));
     CloseHandle(h);
+    EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(Mutexes, ARuntimeFolderOthersMayEnterIsNotUsed) {
-    EXPECT_EQ(plat::UserFolder(), (dir_ / "runtime" / "quillon").string());
+// The copies of one pages folder (their current directory) share a name;
+// those of another folder do not meet them.
+TEST_F(Mutexes, ANameIsKeyedToTheFolderItIsCreatedIn) {
+    HANDLE here = CreateMutexA(nullptr, FALSE, "Pages");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    fs::create_directory("other");
+    fs::current_path("other");
+    HANDLE other = CreateMutexA(nullptr, FALSE, "Pages");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    fs::current_path(dir_);
+    HANDLE again = CreateMutexA(nullptr, FALSE, "Pages");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    for (HANDLE h : {again, other, here}) CloseHandle(h);
+}
+
+TEST_F(Mutexes, AFolderOthersMayEnterIsNotUsed) {
+    EXPECT_EQ(plat::UserFolder(), (dir_ / "runtime").string());
     chmod("runtime", 0755);
-    std::string fallback = "/tmp/quillon-" + std::to_string(geteuid());
-    EXPECT_EQ(plat::UserFolder(), fallback);
-    struct stat st;
-    ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(plat::UserFolder(), "");
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "Name"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }

@@ -87,6 +87,15 @@ const char* const kTrackChunk = "Error encountered when reading track chunk.";
 const Bytes kPlain = Smf(0, 96, {B({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}) + kEnd});
 const Bytes kRiffHead = "RIFF" + Be32(0) + "RMID" + "data" + Be32(0);
 
+// A valid song of exactly `size` bytes: one track that passes over a system
+// exclusive message long enough to fill it.
+Bytes SongOfSize(size_t size) {
+    uint32_t n = static_cast<uint32_t>(size - 14 - 8 - 2 - 4 - kEnd.size());
+    Bytes count = B({0x80 | int(n >> 21 & 0x7F), 0x80 | int(n >> 14 & 0x7F), 0x80 | int(n >> 7 & 0x7F), int(n & 0x7F)});
+    return Smf(0, 96, {B({0x00, 0xF0}) + count + Bytes(n, '\0') + kEnd});
+}
+const size_t kLongestSong = 4 << 20;
+
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderCases,
     ::testing::Values(
@@ -108,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
              kTrackChunk},
         Case{"MissingTrack", Header(1, 2, 96) + Track(kEnd), kTrackChunk},
         Case{"TrackLongerThanFile", Header(0, 1, 96) + "MTrk" + Be32(0xFFFFFFF0) + kEnd, kTrackChunk},
+        // A song is at most 4 MiB long: a longer one is refused before it is read.
+        Case{"LongestSong", SongOfSize(kLongestSong), nullptr},
+        Case{"SongTooLong", SongOfSize(kLongestSong + 1), kTrackChunk},
+        Case{"ShortSongWithLongTail", kPlain + Bytes(kLongestSong, '\0'), kTrackChunk},
         Case{"TrackWithoutEnd", Smf(0, 96, {B({0x00, 0x90, 0x3C, 0x40})}), kNoEnd.c_str()},
         Case{"BytesAfterEndIgnored", Smf(1, 96, {kEnd + B({0x99, 0xF8, 0xFF}), kEnd}), nullptr},
         Case{"VarLenLeadingZeros", Smf(0, 96, {B({0x80, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}), nullptr},

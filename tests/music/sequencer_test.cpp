@@ -242,7 +242,8 @@ TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
         calls++;
     }
     // Tick 0, then tick 1 when its wait of 0.192 a period has run out: in that
-    // call the last track ends, and the song is loaded and started again.
+    // call the last track ends, and the song is loaded and started again (once
+    // a second has passed since it was last read).
     EXPECT_EQ(calls, 7);
     // The new timer plays it from the beginning; on a busy machine its first
     // messages may already be there when this thread looks.
@@ -251,16 +252,38 @@ TEST_F(Playback, LastEndOfTrackRestartsTheSongInTheSameCall) {
     EXPECT_EQ(std::vector<DWORD>(sent.begin(), sent.begin() + 3), (std::vector<DWORD>{0x05C0, 0x06C0, 0x05C0}));
 }
 
-TEST_F(Playback, SongWithoutTracksRestartsSilentlyOnEveryCall) {
-    const char* song = Song("empty.mid", Header(1, 0, 96));  // the restarts read the name again
-    MidiMessages.PlayMidiFile(song);
-    // Every restart resets the device and waits 10 ms before the next timer,
-    // whose first call may come a timer's batch later: restarts keep coming.
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (Count(mm::MidiCall::Reset) < 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-    Stop();
-    EXPECT_GE(Count(mm::MidiCall::Reset), 5);
-    EXPECT_TRUE(Sent().empty());
+// A song that ends as soon as it has begun would be read from disk again on
+// every period; it is read again no sooner than a second after its last
+// reading, and stays as silent as it was. Every restart resets the device.
+TEST_F(Playback, SongThatEndsAtOnceIsReadAgainOnlyOnceASecond) {
+    const struct {
+        const char* name;
+        Bytes content;
+    } songs[] = {
+        {"no tracks", Header(1, 0, 96)},
+        {"many empty tracks", Header(1, 1000, 96) + [] {
+             Bytes tracks;
+             for (int i = 0; i < 1000; i++) tracks += Track(kEnd);
+             return tracks;
+         }()},
+        // A tempo of 1 microsecond at division 32767: one period is 32.8 million ticks.
+        {"tempo of 1 us", Smf(0, 32767, {B({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x01, 0x83, 0xFF, 0x7F, 0xC0, 0x05}) + kEnd})},
+    };
+    for (const auto& song : songs) {
+        SCOPED_TRACE(song.name);
+        mm::ClearRecords();
+        auto start = std::chrono::steady_clock::now();
+        MidiMessages.PlayMidiFile(Song("quick.mid", song.content));
+        std::this_thread::sleep_for(2200ms);
+        // A stop ends a restart's wait for its second at once.
+        auto stop = std::chrono::steady_clock::now();
+        Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stop, 400ms);
+        // Restarts at 1 s and 2 s at the soonest, each with its reset, and the stop's.
+        int resets = Count(mm::MidiCall::Reset);
+        EXPECT_GE(resets, 2);
+        EXPECT_LE(resets, 1 + static_cast<int>((stop - start) / 1s));
+    }
 }
 
 TEST_F(Playback, StartWhilePlayingResetsAndBeginsAtTickZero) {
@@ -291,7 +314,8 @@ TEST_F(Playback, FailedLoadLeavesThePlayingSongAlone) {
 
 TEST_F(Playback, StartsAndClosesNeverDeadlockWithRestarts) {
     // A song that ends in its first period: the timer thread is nearly always
-    // inside a restart when the user-interface thread starts or closes.
+    // inside a restart (waiting for its second) when the user-interface thread
+    // starts or closes.
     const char* song = Song("short.mid", Smf(0, 96, {B({0x00, 0xC0, 0x05}) + kEnd}));
     for (int round = 0; round < 60; round++) {
         MidiMessages.PlayMidiFile(song);

@@ -94,7 +94,14 @@ TEST(Timer, KillFromItsOwnCallbackStopsAfterItReturns) {
     c.killSelf = true;
     UINT id = timeSetEvent(1, 0, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(50ms);
+    // However late the timer's thread runs: once the first call has returned,
+    // the event is gone and no second call comes.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((c.calls == 0 || c.running != 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(c.calls, 1);
+    EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
+    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(c.calls, 1);
 }
 

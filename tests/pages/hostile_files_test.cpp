@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "kernel/files.h"
 #include "page/page.h"
 #include "screens/dialogs.h"
 #include "support/page_files.h"
@@ -26,7 +29,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kMissing[] = "The file page05.qpg is missing.";
+const char kUnreadable[] = "The file page05.qpg cannot be read.";
 const char kNotAPage[] = "This is not a Quillon page.";
+
+// What the grown-up is told when a page cannot be saved, for each reason.
+std::string SaveFailure(const std::string& reason) {
+    return "Quillon cannot save the coloured pages: " + reason +
+           ". Until that is put right, new colours are lost when the page is turned and when Quillon ends; each page "
+           "keeps the colours it was last saved with.";
+}
 
 class HostileFiles : public ::testing::Test {
 protected:
@@ -83,14 +94,14 @@ TEST_F(HostileFiles, WhatIsNoPageIsRefusedWithItsMessageAndLeftAlone) {
         const char* message;  // null: the page loads
     };
     const Case cases[] = {
-        {"a FIFO", [] { ASSERT_EQ(mkfifo("page05.qpg", 0644), 0); }, kMissing},
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("page05.qpg", 0644), 0); }, kUnreadable},
         {"a FIFO behind a link",
          [] {
              ASSERT_EQ(mkfifo("fifo", 0644), 0);
              fs::create_symlink("fifo", "page05.qpg");
          },
-         kMissing},
-        {"a folder", [] { fs::create_directory("page05.qpg"); }, kMissing},
+         kUnreadable},
+        {"a folder", [] { fs::create_directory("page05.qpg"); }, kUnreadable},
         {"a dangling link", [] { fs::create_symlink("nowhere.qpg", "page05.qpg"); }, kMissing},
         {"an empty file", [] { WriteFile("page05.qpg", {}); }, kNotAPage},
         {"a header alone", [&] { WriteFile("page05.qpg", std::vector<uint8_t>(page.begin(), page.begin() + 1078)); },
@@ -218,16 +229,18 @@ int RunInChild(const std::function<int()>& check, bool unprivileged) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
-// The save fails, the grown-up is told once why, the old page stays whole and
-// no temporary file is left.
-int CheckToldOnceAndNothingLost(const std::vector<uint8_t>& old, const char* reason) {
+// The save fails, the grown-up is told once, in these words (or, for none,
+// not at all), the old page stays whole and no temporary file is left.
+int CheckToldOnceAndNothingLost(const std::vector<uint8_t>& old, const std::string& told) {
     // Each failed check sets its bit of the exit code.
+    stubs::messageBoxes.clear();
     memset(lpDib, 42, PAGE_BYTES);
     int failures = (SavePage("page05.qpg") != 0) | (SavePage("page05.qpg") != 0) << 1;
-    failures |= (stubs::messageBoxes.size() != 1) << 2;
-    if (!stubs::messageBoxes.empty())
-        failures |= (stubs::messageBoxes[0].text != std::string("Quillon cannot save the coloured pages: ") + reason +
-                     ".") << 3;
+    failures |= (stubs::messageBoxes.size() != (told.empty() ? 0u : 1u)) << 2;
+    if (!stubs::messageBoxes.empty()) {
+        failures |= (stubs::messageBoxes[0].text != told) << 3;
+        if (stubs::messageBoxes[0].text != told) fprintf(stderr, "told: %s\n", stubs::messageBoxes[0].text.c_str());
+    }
     failures |= (ReadFile("page05.qpg") != old) << 4;
     failures |= (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) << 5;
     return failures;
@@ -238,13 +251,32 @@ TEST_F(HostileFiles, AReadOnlyFolderIsToldOnceAndLosesNothing) {
     std::vector<uint8_t> old = ReadFile("page05.qpg");
     fs::permissions(".", fs::perms(0555));
     fs::permissions("page05.qpg", fs::perms(0644));
-    EXPECT_EQ(RunInChild([&] { return CheckToldOnceAndNothingLost(old, "read-only"); }, true), 0);
+    const std::string told = SaveFailure("the folder of the pages is read-only");
+    EXPECT_EQ(RunInChild([&] { return CheckToldOnceAndNothingLost(old, told); }, true), 0);
     fs::permissions(".", fs::perms(0700));
 }
 
-// A file-size limit stands for a full disk: writes fail with "file too
-// large", which the system reports as a full disk.
+// A small file system of its own, in a mount namespace of the child's own.
 TEST_F(HostileFiles, AFullDiskIsToldOnceAndLosesNothing) {
+    constexpr int kNoMount = 99;
+    int result = RunInChild(
+        [] {
+            fs::create_directory("small");
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("quillon-test", "small", "tmpfs", 0, "size=64k") != 0 || chdir("small") != 0)
+                return kNoMount;
+            WriteFile("page05.qpg", MonoPage([](int, int) { return true; }));  // room for it, not for the 8-bit save
+            if (LoadPage("page05.qpg") != 1) return 64;
+            return CheckToldOnceAndNothingLost(ReadFile("page05.qpg"), SaveFailure("the disk is full"));
+        },
+        false);
+    if (result == kNoMount) GTEST_SKIP() << "no file system of its own can be mounted here (needs root)";
+    EXPECT_EQ(result, 0);
+}
+
+// A limit on the size of the files this process writes (ulimit -f) is no
+// full disk.
+TEST_F(HostileFiles, AFileSizeLimitIsToldOnceAsSuchAndLosesNothing) {
     LoadGoodPage();
     std::vector<uint8_t> old = ReadFile("page05.qpg");
     EXPECT_EQ(RunInChild(
@@ -252,7 +284,28 @@ TEST_F(HostileFiles, AFullDiskIsToldOnceAndLosesNothing) {
                       signal(SIGXFSZ, SIG_IGN);
                       rlimit limit = {100000, 100000};
                       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 64;
-                      return CheckToldOnceAndNothingLost(old, "disk full");
+                      return CheckToldOnceAndNothingLost(
+                          old, SaveFailure("a limit on the size of files is smaller than a page"));
+                  },
+                  false),
+              0);
+}
+
+// A session that plays from copies that must stay as they are: no save, no
+// new printer.dta, no removal reaches the folder, and the game says nothing
+// more than the start did.
+TEST_F(HostileFiles, AWriteProtectedSessionWritesNothingAndTellsNothingMore) {
+    LoadGoodPage();
+    std::vector<uint8_t> old = ReadFile("page05.qpg");
+    EXPECT_EQ(RunInChild(
+                  [&] {
+                      WriteFile("page13.qpg.0001abcd.new", {1});  // as a save cut off long ago left it
+                      plat::WriteProtectFiles();
+                      ReadPrintOption();
+                      LoadFirstPage();
+                      int failures = fs::exists("printer.dta") | !fs::exists("page13.qpg.0001abcd.new") << 1;
+                      fs::remove("page13.qpg.0001abcd.new");
+                      return failures | CheckToldOnceAndNothingLost(old, "") << 2;
                   },
                   false),
               0);

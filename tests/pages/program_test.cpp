@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "child.h"
+#include "support/durable_renames.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -145,32 +146,6 @@ TEST_P(EndingSignal, SavesThePageAndEndsWithCodeZero) {
 INSTANTIATE_TEST_SUITE_P(TermHupInt, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-// Reading strace's lines (with -y, descriptors carry their paths: "7</a/b>").
-// The path flushed by an fsync or fdatasync line.
-bool FlushedPath(const std::string& line, std::string& path) {
-    for (const char* call : {"fsync(", "fdatasync("}) {
-        size_t at = line.find(call);
-        if (at == std::string::npos) continue;
-        size_t open = line.find('<', at), close = line.find('>', open);
-        if (open == std::string::npos || close == std::string::npos) return false;
-        path = line.substr(open + 1, close - open - 1);
-        return true;
-    }
-    return false;
-}
-
-// The quoted strings of a line, in order.
-std::vector<std::string> Quoted(const std::string& line) {
-    std::vector<std::string> found;
-    for (size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open)) {
-        size_t close = line.find('"', open + 1);
-        if (close == std::string::npos) break;
-        found.push_back(line.substr(open + 1, close - open - 1));
-        open = close + 1;
-    }
-    return found;
-}
-
 // Runs the driver with `mode` under strace and holds every save it makes to
 // the rule: a file reaches its name only after its data is on the disk, and
 // the folder is flushed after the rename. How often each file was saved.
@@ -182,31 +157,9 @@ std::map<std::string, int> TraceSaves(const std::vector<std::string>& mode) {
     int status = traced.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
-    const std::string folder = fs::current_path().string();
-    std::vector<std::string> flushedSinceRename;
-    std::string awaitingFolderFlush;
-    std::map<std::string, int> saves;
-    std::ifstream log("trace.log");
-    for (std::string line; std::getline(log, line);) {
-        std::string flushed;
-        std::vector<std::string> names = Quoted(line);
-        if (FlushedPath(line, flushed)) {
-            flushedSinceRename.push_back(flushed);
-            if (flushed == folder) awaitingFolderFlush.clear();
-        } else if (line.find("rename") != std::string::npos && names.size() == 2) {
-            EXPECT_EQ(awaitingFolderFlush, "") << "the folder was not flushed after that rename";
-            const std::string from = fs::path(names[0]).filename().string();
-            const std::string to = fs::path(names[1]).filename().string();
-            bool fileFlushed = std::find(flushedSinceRename.begin(), flushedSinceRename.end(), folder + "/" + from) !=
-                               flushedSinceRename.end();
-            EXPECT_TRUE(fileFlushed) << from << " was not flushed before it became " << to;
-            ++saves[to];
-            awaitingFolderFlush = to;
-            flushedSinceRename.clear();
-        }
-    }
-    EXPECT_EQ(awaitingFolderFlush, "") << "the folder was not flushed after the last rename";
-    return saves;
+    durable::Renames renames = durable::Check("trace.log", fs::current_path().string());
+    EXPECT_EQ(renames.faults, std::vector<std::string>{});
+    return renames.names;
 }
 
 TEST_F(Pages, EverySaveFlushesTheFileBeforeItsRenameAndTheFolderAfter) {

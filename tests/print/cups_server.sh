@@ -2,6 +2,8 @@
 # A private CUPS server for the printing tests, whose whole state lives in
 # one folder: "start DIR" starts it and makes its queues, "stop DIR" ends it.
 # The queues write each job to DIR/out/QUEUE.pdf; STOPPED is stopped.
+# "start DIR PID" also ends the server once process PID has ended, so that a
+# test that dies without stopping its server leaves none behind.
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
@@ -73,3 +75,17 @@ for queue in DEFAULT ALT1 ALT2 SAVE CANCEL KEYS CLOSE STOPPED; do
     { cat "$dir/log/lpadmin"; stop; exit 1; }
 done
 lpadmin -d DEFAULT && cupsdisable STOPPED || { stop; exit 1; }
+if [ -n "${3:-}" ]; then
+  owner=$3
+  server=$(cat "$dir/cupsd.pid")
+  (
+    set +e
+    while kill -0 "$owner" && kill -0 "$server"; do sleep 0.5; done
+    kill -0 "$owner" && exit 0  # stopped by its test, which goes on
+    kill -CONT "$server"        # it may have been stopped (SIGSTOP) by its test
+    kill "$server"
+    for _ in $(seq 100); do kill -0 "$server" || break; sleep 0.05; done
+    kill -9 "$server"
+    rm -rf "$dir"
+  ) < /dev/null > /dev/null 2>&1 &
+fi

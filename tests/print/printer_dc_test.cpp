@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/gdi/printer.h"
+#include "private_server.h"
 #include "testing/headless.h"
 #include "temp_dir.h"
 
@@ -88,14 +89,15 @@ TEST_F(PrinterDc, AMissingFolderFails) {
     EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
 }
 
-TEST_F(PrinterDc, AFullDiskFailsAndLeavesNoHalfFile) {
+// A limit on file sizes is told as such, not as a full disk.
+TEST_F(PrinterDc, AFileSizeLimitFailsAndLeavesNoHalfFile) {
     fs::path pdf = dir_.Path() / "page.pdf";
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{512, 512};  // this process may write files of 512 bytes at most
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
     Open(pdf.string());
-    EXPECT_EQ(SP_OUTOFDISK, EndDoc(dc_));
-    EXPECT_EQ(DWORD(ERROR_DISK_FULL), GetLastError());
+    EXPECT_EQ(SP_ERROR, EndDoc(dc_));
+    EXPECT_EQ(DWORD(ERROR_FILE_TOO_LARGE), GetLastError());
     EXPECT_FALSE(fs::exists(pdf));
 }
 
@@ -146,6 +148,44 @@ TEST_F(PrinterDc, AnAbortProcedureThatSaysStopCancels) {
     EXPECT_EQ(SP_APPABORT, EndDoc(dc_));
     gdi::SetDeliveryHook(nullptr);
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// Every question to a server that has stopped answering comes back soon
+// after its bound, as a failure: a thread the program has left waiting for
+// it ends instead of hanging on.
+TEST(PrintServer, AStoppedServerIsGivenUpSoonAfterTheBound) {
+    PrivateServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Hang());
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kBound = std::chrono::seconds(1), kSoon = std::chrono::seconds(3);
+    std::atomic<bool> cancel{false};
+    auto took = [](Clock::time_point since) { return Clock::now() - since; };
+
+    Clock::time_point asked = Clock::now();
+    EXPECT_TRUE(gdi::ListPrintQueues({asked + kBound, cancel}).empty());
+    EXPECT_LT(took(asked), kBound + kSoon) << "listing the queues";
+
+    asked = Clock::now();
+    gdi::SheetGeometry sheet;
+    EXPECT_FALSE(gdi::QueueSheet({"DEFAULT", "", "DEFAULT", true}, sheet, {asked + kBound, cancel}));
+    EXPECT_LT(took(asked), kBound + kSoon) << "asking for a sheet";
+
+    asked = Clock::now();
+    EXPECT_EQ(DWORD(ERROR_SERVICE_NOT_ACTIVE),
+              gdi::DeliverPdf({"DEFAULT", "", ""}, "test", std::string(1000, 'x'), {asked + kBound, cancel}));
+    EXPECT_LT(took(asked), kBound + kSoon) << "sending a job";
+
+    // Given up before its bound, a question ends as soon.
+    asked = Clock::now();
+    std::thread giveUp([&] {
+        std::this_thread::sleep_for(kBound);
+        cancel = true;
+    });
+    EXPECT_EQ(DWORD(ERROR_PRINT_CANCELLED),
+              gdi::DeliverPdf({"DEFAULT", "", ""}, "test", "x", {asked + std::chrono::hours(1), cancel}));
+    giveUp.join();
+    EXPECT_LT(took(asked), kBound + kSoon) << "sending a job given up";
 }
 
 // The print dialog on the headless host, answered by keys queued before it opens.

@@ -6,8 +6,6 @@
 // the sheet), framed in black, placed on Letter at 600 dpi as each renderer
 // places it.
 #include <cups/cups.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,11 +15,11 @@
 
 #include "app/app.h"
 #include "page/page.h"
+#include "platform/gdi/print_errand.h"
 #include "platform/gdi/printer.h"
+#include "private_server.h"
 #include "program_fixture.h"
 #include "screens/dialogs.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,17 +29,6 @@ const std::string kCupsDir = QUILLON_CUPS_DIR;
 // Letter at 600 dpi: the printable area starts 0.25 inch from the left, 0.2 inch from the top.
 constexpr int kOffsetX = 150, kOffsetY = 120;
 constexpr uint32_t kPanel = 0xFDFDFB;  // the print dialog's and message box's panel
-
-bool Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Raster {
     int width = 0, height = 0;
@@ -58,7 +45,7 @@ Raster Rasterise(const fs::path& pdf, int dpi, int x = 0, int y = 0, int w = 0, 
                                     std::to_string(h)});
     args.insert(args.end(), {pdf.string(), out.string()});
     Raster r;
-    if (!Run(args)) return r;
+    if (!RunProgram(args)) return r;
     std::ifstream in(out.string() + ".ppm", std::ios::binary);
     std::string magic;
     int maxval;
@@ -80,9 +67,10 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-int ActiveJobs(const std::string& queue) {
+// The jobs of a queue, the active ones unless `which` says otherwise.
+int Jobs(const std::string& queue, int which = CUPS_WHICHJOBS_ACTIVE) {
     cups_job_t* jobs = nullptr;
-    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, which);
     cupsFreeJobs(n, jobs);
     return n;
 }
@@ -117,13 +105,22 @@ protected:
         StartColouring();
     }
 
-    fs::path Output() const { return fs::path(kCupsDir) / "out" / (queue_ + ".pdf"); }
+    fs::path Output() const { return fs::path(cupsDir_) / "out" / (queue_ + ".pdf"); }
 
     static void Click(int pageX, int pageY) {
         headless::Click(PAGE_X + pageX, PAGE_Y + pageY);
         ASSERT_TRUE(headless::WaitIdle());
     }
     static BYTE PagePixel(int x, int y) { return lpDib[size_t(PAGE_HEIGHT - 1 - y) * PAGE_WIDTH + x]; }
+
+    // The first page's file holds its colours, not the shipped blank page.
+    void ExpectPageSaved() const {
+        std::ifstream saved(Dir() / "page05.qpg", std::ios::binary);
+        std::ifstream shipped(fs::path(QUILLON_SOURCE_DIR) / "resources/pages/page05.qpg", std::ios::binary);
+        bool kept = std::string(std::istreambuf_iterator<char>(shipped), {}) !=
+                    std::string(std::istreambuf_iterator<char>(saved), {});
+        EXPECT_TRUE(kept) << "the coloured page was not saved";
+    }
     static bool DialogShown() { return headless::Pixel(640, 300) == kPanel; }
 
     void OpenDialog() {
@@ -136,10 +133,10 @@ protected:
     void PrintAndWait() {
         headless::Type(VK_RETURN, '\r');
         ASSERT_TRUE(headless::WaitIdle());
-        for (int i = 0; i < 200 && (ActiveJobs(queue_) > 0 || !fs::exists(Output())); ++i)
+        for (int i = 0; i < 200 && (Jobs(queue_) > 0 || !fs::exists(Output())); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(fs::exists(Output())) << "no job reached " << Output();
-        ASSERT_EQ(0, ActiveJobs(queue_));
+        ASSERT_EQ(0, Jobs(queue_));
     }
 
     // The sheet against the page: every page point whose surroundings are
@@ -221,6 +218,7 @@ protected:
     }
 
     std::string queue_;
+    std::string cupsDir_ = kCupsDir;
 };
 
 TEST_F(PrintProgram, DefaultPrintsOneStretchedImage) { PrintsAsPlaced(PRINT_DEFAULT, "DEFAULT", kDefault); }
@@ -238,7 +236,7 @@ TEST_F(PrintProgram, CancelLeavesEverythingAsBefore) {
     EXPECT_NE(PIXEL_PAPER, PagePixel(380, 30));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(Output()));
-    EXPECT_EQ(0, ActiveJobs(queue_));
+    EXPECT_EQ(0, Jobs(queue_));
     EXPECT_EQ(0, Close());
 }
 
@@ -266,7 +264,7 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abort procedure pumps meanwhile
     jobReleased = true;
     ASSERT_TRUE(headless::WaitIdle());
-    for (int i = 0; i < 200 && (ActiveJobs(queue_) > 0 || !fs::exists(Output())); ++i)
+    for (int i = 0; i < 200 && (Jobs(queue_) > 0 || !fs::exists(Output())); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(fs::exists(Output()));
     EXPECT_EQ(PIXEL_PAPER, PagePixel(380, 30));
@@ -279,9 +277,10 @@ TEST_F(PrintProgram, InputDuringThePrintHasNoEffect) {
     EXPECT_EQ(0, Close());
 }
 
-// A close request while the job is being made and sent waits for the print
-// to end: the farewell screen comes only then, and the page is saved.
-TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
+// A close request during the print ends it: the document being made is
+// given up (the farewell screen waits only for that), nothing reaches the
+// queue, and the page is saved on the way out.
+TEST_F(PrintProgram, ACloseDuringThePrintEndsIt) {
     jobHeld = false;
     jobReleased = false;
     gdi::SetDeliveryHook(HoldJob);
@@ -292,24 +291,17 @@ TEST_F(PrintProgram, ACloseDuringThePrintWaitsForItsEnd) {
     for (int i = 0; i < 400 && !jobHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(jobHeld);
     headless::RequestClose();
-    headless::Type(VK_RETURN, '\r');  // would end a farewell screen shown now
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abort procedure pumps meanwhile
-    EXPECT_EQ(hwndMain, GetActiveWindow()) << FrontWindow();
-    EXPECT_NE(nullptr, std::atomic_ref<LPBYTE>(lpDib).load());
+    EXPECT_NE(nullptr, std::atomic_ref<LPBYTE>(lpDib).load());     // the page outlives the print
     jobReleased = true;
     ASSERT_TRUE(headless::WaitIdle());
-    for (int i = 0; i < 200 && (ActiveJobs(queue_) > 0 || !fs::exists(Output())); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(fs::exists(Output()));
-    EXPECT_EQ(0, ActiveJobs(queue_));
     gdi::SetDeliveryHook(nullptr);
-    // The farewell screen is up now; Enter ends the game.
-    EXPECT_EQ(-1, headless::WaitExit(0));
-    EXPECT_NE(hwndMain, GetActiveWindow());
+    EXPECT_NE(hwndMain, GetActiveWindow()) << "the farewell screen is up";
+    ExpectPageSaved();
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(0, Jobs(queue_, CUPS_WHICHJOBS_ALL));
     headless::Type(VK_RETURN, '\r');
     EXPECT_EQ(0, headless::WaitExit());
-    std::ifstream saved(Dir() / "page05.qpg", std::ios::binary), shipped(fs::path(QUILLON_SOURCE_DIR) / "resources/pages/page05.qpg", std::ios::binary);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(shipped), {}), std::string(std::istreambuf_iterator<char>(saved), {}));
 }
 
 // The keyboard walks the dialog: the arrows choose among the destinations,
@@ -370,7 +362,7 @@ TEST_F(PrintProgram, AStoppedPrinterIsToldAndNothingIsLeftWaiting) {
     headless::Type(VK_RETURN, '\r');
     ASSERT_TRUE(headless::WaitIdle());
     EXPECT_GT(PanelPixels(), before + 5000);  // the message box
-    EXPECT_EQ(0, ActiveJobs(queue_));         // no job waits in the stopped queue
+    EXPECT_EQ(0, Jobs(queue_));         // no job waits in the stopped queue
     headless::Type(VK_RETURN, '\r');
     ASSERT_TRUE(headless::WaitIdle());
     EXPECT_EQ(before, PanelPixels());
@@ -454,6 +446,165 @@ TEST_F(SaveAsPdf, TheGrownUpChangesTheName) {
     EXPECT_NE(std::string::npos, pdfs[0].filename().string().find(" mine.pdf")) << pdfs[0];
     ExpectPdf(pdfs[0]);
     EXPECT_EQ(0, Close());
+}
+
+// ---- a print server that stops answering ----
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Waits until `done` holds, looking every 10 ms; whether it came within `limit`.
+template <class Condition>
+bool WaitUntil(Condition done, Clock::duration limit) {
+    for (Clock::time_point end = Clock::now() + limit; Clock::now() < end;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return done();
+}
+
+// How long the program may take beyond the server's bound to give up on it:
+// a few looks at the answer, on a busy machine.
+constexpr Clock::duration kGivingUp = 3s;
+
+// What a grown-up takes for "at once": well below the server's bound, and
+// many times what the program takes.
+constexpr Clock::duration kAtOnce = 1s;
+
+int Ms(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+
+// The program against a server of the test's own, which the test makes hang.
+class HungServer : public PrintProgram {
+protected:
+    void SetUp() override {
+        PrintProgram::SetUp();
+        ASSERT_TRUE(server_.Start());
+        cupsDir_ = server_.Dir();
+    }
+    void TearDown() override {
+        server_.Answer();  // whatever the program still waits for comes now
+        PrintProgram::TearDown();
+    }
+    // Whether the window in front is a message box with this caption.
+    static bool MessageBoxShown(const std::string& caption) {
+        return FrontWindow().find("caption \"" + caption + "\", OK button \"OK\"") != std::string::npos;
+    }
+    PrivateServer server_;
+};
+
+TEST_F(HungServer, ThePrintDialogOpensAtOnceAndSavesAsPdf) {
+    StartWith(PRINT_DEFAULT, "DEFAULT");
+    ASSERT_TRUE(server_.Hang());
+    Clock::time_point pressed = Clock::now();
+    headless::Type('P', 'p');
+    ASSERT_TRUE(WaitUntil(DialogShown, gdi::kServerBound + kGivingUp));
+    Clock::duration shown = Clock::now() - pressed;
+    std::printf("the dialog was on the screen after %d ms\n", Ms(shown));
+    EXPECT_LT(shown, kAtOnce) << "the dialog waited for the server";
+    EXPECT_GT(gdi::errandsAwaited.load(), 0) << "and it is still looking for printers";
+    // The server is given up within its bound; "Save as PDF" is there and works.
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_LT(Clock::now() - pressed, gdi::kServerBound + kGivingUp);
+    EXPECT_TRUE(DialogShown());
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_FALSE(DialogShown());
+    std::vector<fs::path> pdfs;
+    for (const auto& e : fs::directory_iterator(Dir()))
+        if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
+    ASSERT_EQ(1u, pdfs.size());
+    EXPECT_GT(fs::file_size(pdfs[0]), 500u);
+    EXPECT_EQ(0, Close());
+}
+
+TEST_F(HungServer, TheDestinationsFillInWhenTheServerAnswersLate) {
+    StartWith(PRINT_ALT1, "DEFAULT");
+    Click(380, 30);  // the sky
+    ASSERT_TRUE(server_.Hang());
+    headless::Type('P', 'p');
+    ASSERT_TRUE(WaitUntil(DialogShown, gdi::kServerBound));
+    std::this_thread::sleep_for(500ms);  // the dialog looks for printers meanwhile
+    server_.Answer();
+    ASSERT_TRUE(headless::WaitIdle());
+    const HWND chosen = GetFocus();  // the default destination, chosen as the list came
+    char szLabel[64] = "";
+    GetWindowTextA(chosen, szLabel, sizeof szLabel);
+    EXPECT_STREQ("DEFAULT", szLabel);
+    EXPECT_EQ(BST_CHECKED, SendMessageA(chosen, BM_GETCHECK, 0, 0));
+    PrintAndWait();
+    ExpectSheetShowsPage(kAlternate1);
+    EXPECT_EQ(0, Close());
+}
+
+TEST_F(HungServer, AQueueThatStopsAnsweringCannotBeReached) {
+    StartWith(PRINT_DEFAULT, "DEFAULT");
+    OpenDialog();
+    ASSERT_TRUE(server_.Hang());
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle(Ms(gdi::kServerBound + kGivingUp)));
+    EXPECT_TRUE(MessageBoxShown("Print")) << FrontWindow();  // "... cannot be reached ..."
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_TRUE(DialogShown());  // back in the dialog, where "Save as PDF" is at hand
+    headless::Type(VK_ESCAPE, 0x1B);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_FALSE(DialogShown());
+    server_.Answer();
+    EXPECT_EQ(0, Jobs(queue_, CUPS_WHICHJOBS_ALL));
+    EXPECT_EQ(0, Close());
+}
+
+// The server stops while the job is on its way to it.
+class HungJob : public HungServer {
+protected:
+    void SendJobToHungServer() {
+        jobHeld = false;
+        jobReleased = false;
+        gdi::SetDeliveryHook(HoldJob);
+        StartWith(PRINT_DEFAULT, "DEFAULT");
+        Click(380, 30);  // the sky
+        OpenDialog();
+        headless::Type(VK_RETURN, '\r');
+        ASSERT_TRUE(WaitUntil([] { return jobHeld.load(); }, 5s));
+        ASSERT_TRUE(server_.Hang());
+        jobReleased = true;
+    }
+    void TearDown() override {
+        gdi::SetDeliveryHook(nullptr);
+        HungServer::TearDown();
+    }
+};
+
+TEST_F(HungJob, IsToldAsAFailedPrintWithinItsBound) {
+    SendJobToHungServer();
+    Clock::time_point sent = Clock::now();
+    ASSERT_TRUE(headless::WaitIdle(Ms(gdi::kServerBound + kGivingUp)));
+    // "The page was not printed. The printing service of this computer (CUPS) does not answer. ..."
+    EXPECT_TRUE(MessageBoxShown("Quillon")) << FrontWindow();
+    std::printf("told as failed %d ms after the job was let go\n", Ms(Clock::now() - sent));
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), headless::ShownCursor());
+    // The job given up never reaches the queue, even once the server answers again.
+    server_.Answer();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(0, Jobs(queue_, CUPS_WHICHJOBS_ALL));
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(0, Close());
+}
+
+TEST_F(HungJob, ACloseRequestShowsTheFarewellAtOnceWithThePageSaved) {
+    SendJobToHungServer();
+    std::this_thread::sleep_for(300ms);  // the job is sent meanwhile
+    Clock::time_point asked = Clock::now();
+    headless::RequestClose();
+    ASSERT_TRUE(headless::WaitIdle());
+    std::printf("the farewell screen was up %d ms after the close request\n", Ms(Clock::now() - asked));
+    EXPECT_LT(Clock::now() - asked, kAtOnce) << "the close waited for the server";
+    EXPECT_NE(hwndMain, GetActiveWindow()) << "the farewell screen is up";
+    ExpectPageSaved();
+    headless::Type(VK_RETURN, '\r');
+    EXPECT_EQ(0, headless::WaitExit());
 }
 
 }  // namespace

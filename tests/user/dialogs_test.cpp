@@ -265,6 +265,7 @@ struct BoxRun {
     HWND owner = nullptr;
     bool ownerDisabled = false;
     HWND box = nullptr;
+    std::vector<uint32_t> screen;  // as the box showed it
 } boxRun;
 
 // Answers on its fourth tick, so that the box has been up for a while.
@@ -273,6 +274,7 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     boxRun.ownerDisabled = !IsWindowEnabled(boxRun.owner);
     boxRun.box = GetActiveWindow();
+    boxRun.screen.assign(gdi::ScreenPixels(), gdi::ScreenPixels() + host::kScreenWidth * host::kScreenHeight);
     if (boxRun.clickCancel) {
         RECT rc;
         GetWindowRect(GetDlgItem(boxRun.box, IDCANCEL), &rc);
@@ -317,6 +319,22 @@ TEST_F(DialogsTest, MessageBoxesAnswerKeysAndClicksAndKeepTheQueueMoving) {
         EXPECT_TRUE(IsWindowEnabled(owner));
         EXPECT_EQ(GetFocus(), owner);
     }
+}
+
+// A word longer than a line, as a long path is, goes on over the next lines:
+// two paths that differ only at their ends look different.
+TEST_F(DialogsTest, AMessageBoxShowsALongPathWhole) {
+    std::vector<std::vector<uint32_t>> shown;
+    for (const char* end : {"/quillon", "/quilted"}) {
+        const std::string text = "Quillon cannot use its folder for the pages: /home/" + std::string(100, 'x') + end +
+                                 " is a link to nowhere.";
+        boxRun = {};
+        boxRun.keys = {VK_RETURN};
+        SetTimer(nullptr, 0, 30, AnswerBox);
+        EXPECT_EQ(MessageBoxA(nullptr, text.c_str(), "Quillon", MB_OK | MB_ICONEXCLAMATION), IDOK);
+        shown.push_back(boxRun.screen);
+    }
+    EXPECT_NE(shown[0], shown[1]);
 }
 
 TEST_F(DialogsTest, TaskModalBoxDisablesEveryWindowAndABoxNeedsNoWindow) {

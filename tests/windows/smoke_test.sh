@@ -12,7 +12,7 @@ done
 
 work=$(mktemp -d)
 xvfb_pid="" pid=""
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../x_session.sh"
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2> /dev/null
   [ -d "$work/prefix" ] && wineserver -k 2> /dev/null
@@ -57,17 +57,5 @@ click 60 33 "the farewell screen (Quit)"
 xdotool mousemove 400 566 click 1
 wait_exit "the farewell's button" || fail "exit code $?"
 
-# The first page is saved as 8 bits per pixel, bottom-up rows of 660 after
-# 1,078 bytes of headers and colours. The cloud's inside at page (150, 55)
-# holds colour 32 (group 1, swatch 3), and so does the rest of that region,
-# while paper (225) stays around it.
-page=page05.qpg
-byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
-pixel() { byte "$page" $((1078 + (459 - $2) * 660 + $1)); }
-count() { od -An -tu1 -v -j 1078 "$page" | tr -s ' ' '\n' | grep -c "^$1\$"; }
-[ "$(byte "$page" 28)" = 8 ] || fail "$page was not saved as a coloured page"
-[ "$(pixel 150 55)" = 32 ] || fail "$page holds colour $(pixel 150 55) at the filled point, not 32"
-filled=$(count 32) paper=$(count 225)
-[ "$filled" -gt 100 ] || fail "$page holds only $filled pixels of colour 32"
-[ "$paper" -gt 10000 ] || fail "$page holds only $paper pixels of paper: the fill went past its region"
-echo "the Windows program ran and ended cleanly under Wine; $filled pixels filled in $page"
+check_filled_cloud page05.qpg
+echo "the Windows program ran and ended cleanly under Wine"

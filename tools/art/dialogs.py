@@ -177,7 +177,7 @@ def ending_screen():
     # flowers in the grass
     for _ in range(26):
         x = rnd.uniform(20, 780)
-        y = rnd.uniform(530, 590)
+        y = rnd.uniform(530, 582)   # petals and all above the bottom edge
         if 330 < x < 470:
             continue
         c = rnd.choice(RAINBOW)
@@ -257,9 +257,9 @@ def ending_screen():
         cr.set_source_rgb(*INK)
         cr.set_line_width(2)
         cr.stroke()
-    # a little wooden stand under the button
+    # a little wooden frame round the button, whole above the bottom edge
     qx, qy = END_QUIT_AT
-    round_rect(cr, qx - 10, qy - 8, 116, 62, 14)
+    round_rect(cr, qx - 8, qy - 4, 112, 54, 12)
     cr.set_source_rgb(0.80, 0.55, 0.30)
     cr.fill_preserve()
     cr.set_source_rgb(*INK)

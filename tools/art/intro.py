@@ -2,6 +2,7 @@
 share, the cursor and the icon."""
 
 import math
+import re
 
 import cairo
 
@@ -392,8 +393,15 @@ def desktop_icon_png(size):
 
 
 def write_desktop_icon_svg(path):
-    """The icon as a scalable drawing, on a 48 x 48 pixel canvas."""
+    """The icon as a scalable drawing, on a 48 x 48 pixel canvas. Cairo
+    names the drawing's group after how many surfaces the process has made
+    so far; it is given one fixed name, so that the file changes only when
+    the icon does."""
     s = cairo.SVGSurface(path, 48, 48)
     s.set_document_unit(cairo.SVGUnit.PX)
     draw_icon(cairo.Context(s), 48)
     s.finish()
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w", newline="\n") as f:
+        f.write(re.sub(r'<g id="surface\d+">', '<g id="icon">', text, count=1))

@@ -3,6 +3,7 @@ is filled with paper before its outline is drawn, so nearer things hide
 farther ones), thresholded to two colours and thickened so that every line
 is at least three pixels wide and no region leaks into its neighbour."""
 
+import contextlib
 import math
 import random
 
@@ -18,6 +19,21 @@ MIN_REGION = 400      # every region left to colour has at least this many px
 MIN_ACROSS = 12       # and somewhere a square this wide fits inside it
 
 
+def _upper_crossing(a, b):
+    """The upper of the two points where circles a and b, each (x, y, r),
+    cross."""
+    (x1, y1, r1), (x2, y2, r2) = a, b
+    d = math.hypot(x2 - x1, y2 - y1)
+    if not abs(r1 - r2) < d < r1 + r2:
+        raise ValueError(f"circles {a} and {b} do not cross")
+    along = (d * d + r1 * r1 - r2 * r2) / (2 * d)
+    off = math.sqrt(r1 * r1 - along * along)
+    mx, my = x1 + along * (x2 - x1) / d, y1 + along * (y2 - y1) / d
+    ux, uy = -(y2 - y1) / d, (x2 - x1) / d
+    p, q = (mx + off * ux, my + off * uy), (mx - off * ux, my - off * uy)
+    return p if p[1] < q[1] else q
+
+
 class Art:
     """A canvas with the few drawing moves the pages need."""
 
@@ -28,15 +44,41 @@ class Art:
         self.cr.paint()
         self.cr.set_line_join(cairo.LINE_JOIN_ROUND)
         self.cr.set_line_cap(cairo.LINE_CAP_ROUND)
+        self.joining = None
 
     def done(self, w=STROKE):
-        """Fill the current path with paper, then outline it."""
+        """Fill the current path with paper, then outline it (or, inside
+        `joined`, keep it for the joined outline)."""
         cr = self.cr
+        if self.joining is not None:
+            self.joining.append(cr.copy_path())
+            cr.new_path()
+            return
         cr.set_source_rgb(1, 1, 1)
         cr.fill_preserve()
         cr.set_source_rgb(0, 0, 0)
         cr.set_line_width(w)
         cr.stroke()
+
+    @contextlib.contextmanager
+    def joined(self, w=STROKE):
+        """The shapes drawn inside become one figure: one outline round all
+        of them together, none where they overlap. (Each is outlined twice
+        as thick, then all are filled with paper, which leaves the outer
+        half of the outline round the whole.)"""
+        self.joining = []
+        yield
+        shapes, self.joining = self.joining, None
+        cr = self.cr
+        cr.set_source_rgb(0, 0, 0)
+        cr.set_line_width(2 * w)
+        for path in shapes:
+            cr.append_path(path)
+            cr.stroke()
+        cr.set_source_rgb(1, 1, 1)
+        for path in shapes:
+            cr.append_path(path)
+            cr.fill()
 
     def line(self, pts, w=STROKE, close=False):
         cr = self.cr
@@ -153,22 +195,36 @@ class Art:
             self.cr.set_line_width(STROKE)
             self.cr.stroke()
 
-    def cloud(self, cx, cy, s):
+    def puffs(self, puffs):
+        """Round puffs in a row, each (x, y, r), over a straight bottom that
+        joins the lowest points of the first and the last. Each puff's arc
+        runs from where it meets the puff before it to where it meets the
+        next, so the outline dips between puffs and never turns back on
+        itself."""
+        joints = [_upper_crossing(a, b) for a, b in zip(puffs, puffs[1:])]
         cr = self.cr
-        # outline made of arcs
         cr.new_path()
-        cr.arc(cx - 0.95 * s, cy + 0.1 * s, 0.38 * s, math.pi * 0.5, math.pi * 1.55)
-        cr.arc(cx - 0.45 * s, cy - 0.25 * s, 0.45 * s, math.pi * 1.05, math.pi * 1.8)
-        cr.arc(cx + 0.15 * s, cy - 0.35 * s, 0.5 * s, math.pi * 1.15, math.pi * 1.95)
-        cr.arc(cx + 0.85 * s, cy + 0.05 * s, 0.42 * s, math.pi * 1.3, math.pi * 0.5)
+        for i, (x, y, r) in enumerate(puffs):
+            start = (math.atan2(joints[i - 1][1] - y, joints[i - 1][0] - x)
+                     if i else math.pi / 2)
+            end = (math.atan2(joints[i][1] - y, joints[i][0] - x)
+                   if i < len(joints) else math.pi / 2)
+            cr.arc(x, y, r, start % (2 * math.pi), end % (2 * math.pi))
         cr.close_path()
         self.done()
 
+    def cloud(self, cx, cy, s):
+        self.puffs([(cx + dx * s, cy + dy * s, r * s) for dx, dy, r in
+                    ((-0.95, 0.1, 0.38), (-0.45, -0.25, 0.45), (0.15, -0.35, 0.5),
+                     (0.85, 0.05, 0.42))])
+
     def flower(self, cx, cy, r=40, petals=5, stem=0, leaf_side=1):
         """A scalloped ring of petals round a round middle, on a stem with
-        one leaf. The petals are one region, the middle another."""
+        one leaf on the `leaf_side` (-1 left, 1 right, 0 none). The petals
+        are one region, the middle another."""
         if stem:
             self.line([(cx, cy + r - 4), (cx, cy + r + stem)], 6)
+        if stem and leaf_side:
             self.ellipse(cx + leaf_side * 25, cy + r + stem * 0.72, 26, 14,
                          leaf_side * -0.4)
         pts = []
@@ -181,14 +237,60 @@ class Art:
         self.circle(cx, cy, 16)
 
     def tuft(self, x, y, s=1.6):
-        self.line([(x - 8 * s, y), (x - 4 * s, y - 12 * s), (x, y),
-                   (x + 4 * s, y - 14 * s), (x + 8 * s, y)])
+        """A tuft of grass: three blades that lean out from one root."""
+        for root, bend, tip in ((-3, (-4, -8), (-11, -13)), (0, (0, -9), (1, -18)),
+                                (3, (5, -8), (12, -12))):
+            self.curve((x + root * s, y), (x + bend[0] * s, y + bend[1] * s),
+                       (x + bend[0] * s, y + bend[1] * s),
+                       (x + tip[0] * s, y + tip[1] * s))
 
     def bird(self, x, y, s=1.0):
         self.curve((x - 12 * s, y), (x - 8 * s, y - 8 * s), (x - 3 * s, y - 7 * s),
                    (x, y))
         self.curve((x, y), (x + 3 * s, y - 7 * s), (x + 8 * s, y - 8 * s),
                    (x + 12 * s, y))
+
+    def butterfly(self, cx, cy, s=1.0):
+        """Two wings a side behind a long body, a round head and two
+        feelers with knobs."""
+        for side in (-1, 1):
+            self.ellipse(cx + side * 22 * s, cy + 24 * s, 21 * s, 17 * s, side * -0.6)
+        for side in (-1, 1):
+            self.ellipse(cx + side * 27 * s, cy - 10 * s, 28 * s, 22 * s, side * 0.45)
+        for side in (-1, 1):
+            self.curve((cx + side * 3 * s, cy - 34 * s), (cx + side * 5 * s, cy - 46 * s),
+                       (cx + side * 12 * s, cy - 52 * s), (cx + side * 19 * s, cy - 52 * s))
+            self.dot(cx + side * 20 * s, cy - 52 * s, 4.5 * s)
+        self.ellipse(cx, cy + 6 * s, 11 * s, 30 * s)
+        self.dot(cx, cy - 30 * s, 10 * s)
+
+    def shell(self, hx, hy, r, ribs=4):
+        """A scallop shell: a fan over its hinge at (hx, hy), its edge a row
+        of bumps, a rib running from the hinge to each dip between them."""
+        angles = [math.pi + 0.35 + (math.pi - 0.7) * i / ribs for i in range(ribs + 1)]
+        rim = [(hx + r * math.cos(an), hy + r * math.sin(an)) for an in angles]
+        cr = self.cr
+        cr.move_to(hx, hy)
+        cr.line_to(*rim[0])
+        bulge = 1.12
+        for a0, a1, p1 in zip(angles, angles[1:], rim[1:]):
+            c0 = (hx + bulge * r * math.cos(a0 + 0.15), hy + bulge * r * math.sin(a0 + 0.15))
+            c1 = (hx + bulge * r * math.cos(a1 - 0.15), hy + bulge * r * math.sin(a1 - 0.15))
+            cr.curve_to(*c0, *c1, *p1)
+        cr.close_path()
+        self.done()
+        for p in rim[1:-1]:
+            self.line([(hx, hy - 4), p])
+
+    def claw(self, cx, cy, r, opening):
+        """A crab's pincer: a round claw with a notch cut in towards its
+        middle, the notch facing `opening` (radians)."""
+        cr = self.cr
+        cr.new_sub_path()
+        cr.arc(cx, cy, r, opening + 0.45, opening - 0.45 + 2 * math.pi)
+        cr.line_to(cx + 0.15 * r * math.cos(opening), cy + 0.15 * r * math.sin(opening))
+        cr.close_path()
+        self.done()
 
     def star(self, cx, cy, r, rot=-math.pi / 2, points=5):
         """A plump star: its points are short, so its middle stays wide."""
@@ -241,24 +343,48 @@ class Art:
         self.blob([(x, y), (mx + nx * 17, my + ny * 17), (tx, ty),
                    (mx - nx * 17, my - ny * 17)])
 
-    def tentacle(self, x0, y0, spread, length):
-        """A fat, wavy arm that curls outwards at its end."""
-        centre = []
-        for k in range(7):
-            u = k / 6
-            centre.append((x0 + spread * u * u + 6 * math.sin(u * 5),
-                           y0 + length * u))
+    def tentacle(self, x0, y0, heading, length, curl):
+        """A fat arm that hangs from (x0, y0), leaning `heading` radians
+        from straight down (positive leans right), narrowing towards its
+        end and rolling up there by `curl` radians (positive rolls to the
+        right and up). It bows first the way it rolls, then back."""
+        steps = 40
+        ds = length / steps
+        x, y = x0, y0
+        centre = [(x, y)]
+        for k in range(steps):
+            u = (k + 0.5) / steps
+            roll = min(1.0, max(0.0, (u - 0.5) / 0.5))
+            h = heading + math.copysign(0.25, curl) * math.sin(2 * math.pi * u) + curl * roll * roll
+            x, y = x + ds * math.sin(h), y + ds * math.cos(h)
+            centre.append((x, y))
         left, right = [], []
         for k, (x, y) in enumerate(centre):
-            half = 13 - 3 * k / 6
-            left.append((x - half, y))
-            right.append((x + half, y))
-        tip = centre[-1]
-        self.blob(left + [(tip[0], tip[1] + 10)] + right[::-1])
+            ax, ay = centre[max(k - 1, 0)]
+            bx, by = centre[min(k + 1, steps)]
+            n = math.hypot(bx - ax, by - ay)
+            nx, ny = -(by - ay) / n, (bx - ax) / n
+            half = 18 - 8 * k / steps
+            left.append((x + nx * half, y + ny * half))
+            right.append((x - nx * half, y - ny * half))
+        cr = self.cr
+        cr.move_to(*left[0])
+        for p in left[1:]:
+            cr.line_to(*p)
+        ex, ey = centre[-1]
+        end = math.atan2(left[-1][1] - ey, left[-1][0] - ex)
+        cr.arc_negative(ex, ey, half, end, end - math.pi)
+        for p in right[::-1]:
+            cr.line_to(*p)
+        cr.close_path()
+        self.done()
 
     def balloon(self, cx, cy, r, string_to):
-        self.curve((cx, cy + r * 1.25), (cx - 15, cy + r * 1.25 + 40),
-                   (string_to[0] + 15, string_to[1] - 50), string_to)
+        """A balloon whose string hangs down from it and then bends over to
+        `string_to`."""
+        bottom = cy + r * 1.25
+        self.curve((cx, bottom), (cx, bottom + 25),
+                   (string_to[0] + 0.3 * (cx - string_to[0]), string_to[1] - 12), string_to)
         self.poly([(cx, cy + r * 1.1), (cx - 9, cy + r * 1.32),
                    (cx + 9, cy + r * 1.32)])
         self.ellipse(cx, cy, r, r * 1.15)
@@ -334,16 +460,16 @@ def farm():
     a.line([(145, 428), (142, 452)], 5)
     a.line([(162, 428), (165, 452)], 5)
     a.ellipse(152, 405, 38, 28)
-    a.blob([(168, 364), (174, 348), (184, 358), (192, 346), (198, 364)])
+    a.puffs([(171, 356, 10), (184, 348, 11), (198, 356, 10)])   # comb
     a.circle(184, 378, 20)
     a.poly([(200, 372), (218, 380), (200, 388)])
     a.dot(187, 373, 3.5)
     a.ellipse(140, 402, 22, 14, -0.3)
     # flowers in the grass
-    a.flower(52, 366, 40, 5, 36)
-    a.flower(266, 376, 38, 6, 34, -1)
-    a.tuft(100, 452)
-    a.tuft(222, 455)
+    a.flower(52, 378, 38, 5, 26)
+    a.flower(262, 378, 38, 6, 26)
+    a.tuft(26, 452)
+    a.tuft(234, 454)
     a.tuft(630, 450)
     return a
 
@@ -356,7 +482,7 @@ def house():
     # hill
     a.blob([(-40, 300), (200, 272), (450, 286), (700, 266), (700, 480), (-40, 480)])
     # tree: trunk, crown and apples
-    a.rect(520, 250, 40, 140, 6)
+    a.rect(520, 250, 40, 120, 6)
     a.blob([(470, 200), (490, 140), (545, 110), (605, 135), (625, 195),
             (600, 250), (540, 262), (482, 248)])
     for x, y in ((515, 168), (568, 150), (592, 208), (532, 222)):
@@ -385,20 +511,13 @@ def house():
         a.rect(x - 8, 288, 86, 22, 4)
     # path
     a.poly([(255, 380), (325, 380), (352, 460), (228, 460)])
-    # fences left and right of the path
+    # fences left and right of the path, a flower growing behind the left one
+    a.flower(55, 340, 36, 6, 50, 0)
     a.picket_fence(14, 226, 386, 470, 30)
     a.picket_fence(366, 470, 386, 470, 30)
-    # flowers and a butterfly
-    a.flower(530, 380, 38, 6, 34, 1)
-    a.flower(616, 364, 36, 5, 50, -1)
-    bx, by = 64, 226  # a butterfly over the grass
-    a.ellipse(bx - 26, by - 12, 28, 20, -0.5)
-    a.ellipse(bx + 26, by - 12, 28, 20, 0.5)
-    a.ellipse(bx - 20, by + 18, 20, 15, 0.4)
-    a.ellipse(bx + 20, by + 18, 20, 15, -0.4)
-    a.ellipse(bx, by, 9, 26)
-    a.curve((bx - 2, by - 22), (bx - 5, by - 32), (bx - 9, by - 35), (bx - 13, by - 35), 3.0)
-    a.curve((bx + 2, by - 22), (bx + 5, by - 32), (bx + 9, by - 35), (bx + 13, by - 35), 3.0)
+    # a flower beside the tree, and a butterfly
+    a.flower(612, 368, 36, 5, 40, -1)
+    a.butterfly(62, 218, 0.95)
     a.tuft(490, 452)
     return a
 
@@ -433,7 +552,8 @@ def train():
     a.rect(150, 222, 40, 30, 10)
     a.circle(86, 296, 18)
     a.rect(28, 318, 36, 32, 4)
-    # wheels with solid hubs, the big one with spokes
+    a.poly([(14, 396), (54, 352), (98, 352), (124, 396)])
+    # wheels with solid hubs in front of the cow catcher, the big one with spokes
     for x in (122, 200):
         a.circle(x, 366, 30)
         a.dot(x, 366, 8)
@@ -442,7 +562,6 @@ def train():
         an = i * math.pi / 2 + math.pi / 4
         a.line([(296, 356), (296 + 40 * math.cos(an), 356 + 40 * math.sin(an))])
     a.dot(296, 356, 10)
-    a.poly([(14, 396), (54, 352), (98, 352), (124, 396)])
     # two wagons, the last ending well inside the page
     a.line([(340, 318), (372, 318)], 10)
     a.rect(366, 250, 140, 110, 8)
@@ -473,7 +592,7 @@ def sea():
     a.blob([(-40, 400), (120, 380), (300, 395), (480, 372), (700, 390),
             (700, 480), (-40, 480)])
     # seaweed
-    for bx, hgt in ((40, 230), (100, 170), (628, 210)):
+    for bx, hgt in ((40, 222), (100, 170)):
         pts = []
         for i in range(7):
             y = 404 - hgt * i / 6
@@ -483,33 +602,30 @@ def sea():
             pts.append((bx + 14 * math.sin(i * 1.3) - 13, y - 8))
         a.blob(pts)
     # rock, shell and starfish on the sand
-    a.blob([(430, 404), (448, 358), (500, 340), (550, 362), (562, 404)])
+    a.blob([(430, 404), (448, 364), (500, 348), (548, 366), (558, 404)])
     a.star(215, 422, 34, -math.pi / 2)
-    a.cr.move_to(320, 446)
-    a.cr.curve_to(284, 446, 286, 392, 336, 388)
-    a.cr.curve_to(386, 392, 388, 446, 352, 446)
-    a.cr.close_path()
-    a.done()
-    for dx in (-16, 16):
-        a.line([(336, 442), (336 + dx * 1.4, 398)])
-    # crab
-    cx, cy = 590, 426
+    a.shell(336, 446, 56)
+    # crab: pincers up on short arms, eyes on stalks, three legs a side
+    cx, cy = 594, 420
     for side in (-1, 1):
-        a.line([(cx + side * 24, cy - 8), (cx + side * 38, cy - 22)], 5)
-        a.circle(cx + side * 42, cy - 34, 17)
+        a.line([(cx + side * 26, cy - 8), (cx + side * 38, cy - 24)], 6)
+        a.claw(cx + side * 42, cy - 40, 18, -math.pi / 2 + side * 0.5)
         for k in range(3):
-            a.line([(cx + side * 26, cy + 2 + k * 7), (cx + side * 46, cy + 8 + k * 9)])
-        a.line([(cx + side * 10, cy - 16), (cx + side * 12, cy - 30)])
-        a.dot(cx + side * 12, cy - 32, 5)
+            a.curve((cx + side * 30, cy - 2 + k * 8), (cx + side * 42, cy - 4 + k * 10),
+                    (cx + side * 48, cy - 2 + k * 12), (cx + side * 52, cy + 3 + k * 13), 5)
+        a.line([(cx + side * 11, cy - 16), (cx + side * 13, cy - 32)], 5)
+        a.dot(cx + side * 13, cy - 33, 6)
     a.ellipse(cx, cy, 36, 22)
     a.cr.new_sub_path()
-    a.cr.arc(cx, cy, 11, 0.4, math.pi - 0.4)
+    a.cr.arc(cx, cy - 2, 11, 0.4, math.pi - 0.4)
     a.cr.set_source_rgb(0, 0, 0)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
-    # octopus
-    for i in range(5):
-        a.tentacle(425 + i * 30, 232, (i - 2) * 22, 108)
+    # octopus: arms hanging under its round head, their ends rolled up
+    for x, heading, length, curl in ((428, -0.6, 100, -2.8), (548, 0.75, 104, 2.4),
+                                     (458, -0.12, 110, -2.3), (518, 0.38, 118, 2.3),
+                                     (485, 0.0, 102, 2.2)):
+        a.tentacle(x, 236, heading, length, curl)
     a.ellipse(485, 196, 82, 72)
     for x in (455, 515):
         a.dot(x, 192, 12)
@@ -517,8 +633,6 @@ def sea():
     a.cr.arc(485, 220, 20, 0.3, math.pi - 0.3)
     a.cr.set_line_width(STROKE)
     a.cr.stroke()
-    for x, y in ((446, 150), (490, 140), (534, 152)):
-        a.circle(x, y, 16)
     # fish
     a.fish(150, 122, 62)
     a.fish(262, 262, 54, flip=True)
@@ -526,7 +640,7 @@ def sea():
     a.fish(196, 334, 42, stripe=False)
     # bubbles
     for x, y, r in ((240, 92, 17), (262, 52, 16), (378, 150, 18), (392, 106, 16),
-                    (586, 300, 17), (606, 258, 17), (352, 330, 17)):
+                    (616, 196, 17), (630, 152, 15)):
         a.circle(x, y, r)
     return a
 
@@ -545,22 +659,24 @@ def dinosaur():
     a.blob([(-40, 282), (160, 257), (380, 277), (700, 252), (700, 480), (-40, 480)])
     # palm tree
     a.poly([(556, 424), (568, 242), (588, 242), (586, 424)])
-    for tip in ((490, 300), (512, 226), (578, 176), (644, 226), (654, 300)):
+    for tip in ((494, 300), (514, 226), (578, 176), (642, 226), (644, 298)):
         a.leaf(578, 246, *tip)
     a.circle(562, 258, 17)
     a.circle(596, 258, 17)
-    # dinosaur: back plates and tail behind, then body, legs, neck, head
+    # dinosaur: back plates, tail and the far legs behind; body, near legs
+    # and neck are one figure with one outline; the head in front
     for x in (122, 166, 210, 254):
         edge = 320 - 70 * math.sqrt(1 - ((x - 210) / 105) ** 2)
         a.poly([(x - 27, edge + 12), (x, edge - 42), (x + 27, edge + 12)])
     a.blob([(130, 345), (70, 368), (12, 390), (18, 364), (70, 330), (120, 296)])
     for x in (170, 250):
         a.rect(x - 20, 360, 42, 84, 14)
-    a.ellipse(210, 320, 105, 70)
-    for x in (140, 282):
-        a.rect(x - 22, 358, 46, 86, 14)
-    a.blob([(262, 285), (282, 215), (310, 150), (340, 112), (372, 126),
-            (350, 165), (328, 235), (314, 300)])
+    with a.joined():
+        a.ellipse(210, 320, 105, 70)
+        for x in (140, 282):   # their tops well inside the body
+            a.rect(x - 22, 320, 46, 124, 14)
+        a.blob([(262, 285), (282, 215), (310, 150), (340, 112), (372, 126),
+                (350, 165), (326, 232), (304, 284), (290, 310)])
     a.ellipse(372, 112, 50, 32, 0.15)
     a.dot(378, 100, 6)
     a.cr.new_sub_path()
@@ -592,18 +708,20 @@ def thank_you():
         y = 8 + 36 * 4 * u * (1 - u) * 0.75
         a.poly([(x - 28, y - 3), (x + 28, y - 3), (x, y + 40)])
     a.text("Thank you", 330, 176, 116, 3)
-    # balloons tied to a present
-    knot = (330, 372)
-    for cx, cy, r in ((120, 252, 44), (215, 228, 40), (445, 228, 40),
-                      (540, 252, 44), (330, 244, 36)):
-        a.balloon(cx, cy, r, knot)
+    # balloons clear of the letters, their strings tied together above the
+    # present and one string down to its bow
+    gather = (330, 326)
+    for cx, cy, r in ((118, 252, 40), (215, 244, 36), (452, 260, 34),
+                      (548, 256, 40), (330, 248, 34)):
+        a.balloon(cx, cy, r, gather)
+    a.line([gather, (330, 354)])
     a.rect(272, 388, 116, 68, 4)
     a.rect(262, 366, 136, 28, 4)
     a.rect(316, 366, 28, 90)
-    a.ellipse(306, 356, 24, 14, 0.5)
-    a.ellipse(354, 356, 24, 14, -0.5)
+    a.ellipse(306, 356, 24, 13, 0.4)
+    a.ellipse(354, 356, 24, 13, -0.4)
     a.dot(330, 362, 9)
-    for cx, cy, r in ((48, 416, 32), (612, 414, 32), (30, 214, 30), (632, 216, 30)):
+    for cx, cy, r in ((48, 416, 32), (612, 414, 32), (34, 224, 27), (626, 226, 27)):
         a.star(cx, cy, r, rnd.uniform(-0.4, 0.4) - math.pi / 2)
     a.heart(150, 424, 26)
     a.heart(500, 426, 26)

@@ -1,9 +1,9 @@
 """The title list: 51 strips of 140 x 10, one title each. The program shows
 the strip of the current page on the cream plate of the bottom frame.
 
-Each title is drawn on its own strip, as large as its letters fit: the ink,
-descenders included, stays inside the strip's 10 rows and 136 columns, so no
-stroke spills into the strip above or below."""
+The ink of each title, descenders included, stays inside its strip's 10 rows
+and 136 columns, so no stroke spills into the strip above or below. The six
+page titles are drawn at one size, the largest at which all of them fit."""
 
 import cairo
 from PIL import Image, ImageChops
@@ -52,21 +52,43 @@ def _render(text, size):
     return img, ink.getbbox()
 
 
-def _strip(text):
-    """The strip of one title at the largest size whose ink fits."""
-    size = 16.0
-    while True:
-        img, (left, top, right, bottom) = _render(text, size)
-        if bottom - top <= STRIP_H and right - left <= MAX_INK_W:
-            break
+def _fits(box):
+    left, top, right, bottom = box
+    return bottom - top <= STRIP_H and right - left <= MAX_INK_W
+
+
+def _largest_size(texts, start=16.0):
+    """The largest size, in quarter pixels from `start` down, at which the
+    ink of every one of the texts fits a strip."""
+    size = start
+    while not all(_fits(_render(t, size)[1]) for t in texts):
         size -= 0.25
+    return size
+
+
+def _strip(text, size, rows=None):
+    """The strip of one title at `size`, its ink centred across the strip
+    and, down it, the band `rows` (top, bottom) of the surface centred (the
+    title's own ink when no band is given)."""
+    img, (left, top, right, bottom) = _render(text, size)
+    if rows:
+        top, bottom = rows
     x0 = left - (STRIP_W - (right - left)) // 2
     y0 = top - (STRIP_H - (bottom - top)) // 2
-    return img.crop((x0, y0, x0 + STRIP_W, y0 + STRIP_H)), size
+    return img.crop((x0, y0, x0 + STRIP_W, y0 + STRIP_H))
+
+
+def page_title_size():
+    """The one size of the six page titles: the largest at which the
+    hardest of them to fit still fits."""
+    return _largest_size([title for _, _, title, _ in PAGES])
 
 
 def titles_bitmap():
-    """RGB picture, 140 x 510, and the title of every strip."""
+    """RGB picture, 140 x 510, and the title of every strip. The page
+    titles share one size and one baseline, so turning the page changes
+    only the words; the other strips take that size too where they fit it,
+    and the largest that fits where they do not."""
     rows = {}
     for _, row, title, _ in PAGES:
         rows[row] = title
@@ -74,10 +96,15 @@ def titles_bitmap():
     for n in range(51):
         if n not in rows:
             rows[n] = next(others)
-    img = None
+    size = page_title_size()
+    boxes = [_render(title, size)[1] for _, _, title, _ in PAGES]
+    band = (min(b[1] for b in boxes), max(b[3] for b in boxes))
+    page_rows = {row for _, row, _, _ in PAGES}
+    img = Image.new("RGB", (STRIP_W, STRIP_H * 51))
     for n in range(51):
-        strip, _ = _strip(rows[n])
-        if img is None:
-            img = strip.resize((STRIP_W, STRIP_H * 51))
+        if n in page_rows:
+            strip = _strip(rows[n], size, band)
+        else:
+            strip = _strip(rows[n], _largest_size([rows[n]], size))
         img.paste(strip, (0, STRIP_H * n))
     return img, rows

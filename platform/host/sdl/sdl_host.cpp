@@ -1,8 +1,6 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,16 +40,6 @@ Screen ScreenSetting() {
 
 void DebugLine(const char* what) {
     if (std::getenv("QUILLON_DEBUG")) std::fprintf(stderr, "Quillon: %s: %s\n", what, SDL_GetError());
-}
-
-// SDL warns without a runtime directory; give it a private one.
-void EnsureRuntimeDirectory() {
-    if (std::getenv("XDG_RUNTIME_DIR")) return;
-    std::string dir = "/tmp/quillon-runtime-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    struct stat st;
-    if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0)
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
 }
 
 unsigned VirtualKey(SDL_Keycode key) {
@@ -105,7 +93,6 @@ public:
     bool Open() override {
         if (open_) return true;
         windowThread_ = std::this_thread::get_id();
-        EnsureRuntimeDirectory();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
         // The screen is drawn in software and shown through the window's own

@@ -50,22 +50,13 @@ HCURSOR hcurCurrent;
 HBRUSH hbrNull;
 int nColor = 29;
 
+// The program's own texts, from its string table.
 LPSTR ResString(UINT id, int nSlot) {
     static char aszSlots[2][512];
-    const char* lpszText = "";
-    switch (id) {
-    case 5: lpszText = "Quillon"; break;
-    case 7: lpszText = "This is not a Quillon page."; break;
-    case 8: lpszText = "The file %s is missing."; break;
-    case 9: lpszText = "All of the Quillon pages are missing or damaged. The program is unusable."; break;
-    case 20: lpszText = "Quillon cannot save the coloured pages: %s."; break;
-    case 21: lpszText = "read-only"; break;
-    case 22: lpszText = "disk full"; break;
-    case 23: lpszText = "cannot be written"; break;
-    }
     stubs::stringsLoaded.push_back(id);
-    snprintf(aszSlots[nSlot], sizeof aszSlots[nSlot], "%s", lpszText);
-    return aszSlots[nSlot];
+    LPSTR lpsz = aszSlots[nSlot];
+    if (LoadStringA(GetModuleHandleA(nullptr), id, lpsz, sizeof aszSlots[nSlot]) <= 0) lpsz[0] = 0;
+    return lpsz;
 }
 
 void AssertBox(const char* lpszExpr, const char*, unsigned) { stubs::assertions.push_back(lpszExpr); }
