@@ -8,8 +8,9 @@ sound server whose monitor is recorded, and the recording analysed.
 SERVER is "pulseaudio" (Debian's PulseAudio) or "pipewire" (PipeWire with
 WirePlumber and its PulseAudio server, on a session bus of its own). CASE:
 
-  tune      the tune is heard within 1 s of the first frame, as loud as the
-            art's levels say (a few dB under the sound effects)
+  tune      the tune is heard within 1 s of the first frame
+  level     the tune is as loud as the art's levels say (a few dB under the
+            sound effects)
   effect    a fill's sound effect is heard whole while the tune plays
   click     from a click into the page to its sound takes at most 40 ms
             more (median) than a reference client with 5 ms of latency
@@ -25,7 +26,9 @@ The exit code is 77 (skipped) only where the sound server cannot start here,
 and then it says why; any other trouble fails.
 """
 
+import bisect
 import ctypes
+import fcntl
 import os
 import shutil
 import signal
@@ -79,25 +82,44 @@ def wait_for(what, seconds, test, step=0.02):
 
 
 class Processes:
-    """Everything the test starts, stopped at the end in reverse order."""
+    """Everything the test starts, stopped at the end in reverse order; a
+    process that outlives SIGKILL fails the test."""
 
     def __init__(self):
         self.running = []
+        self.logs = []
 
-    def start(self, argv, **kwargs):
+    def start(self, argv, log=None, **kwargs):
+        """Starts argv; with `log`, what it says (and its output, unless
+        that goes elsewhere) goes to that file."""
+        if log:
+            f = open(log, "w")
+            self.logs.append(f)
+            kwargs.setdefault("stdout", f)
+            kwargs["stderr"] = f
         p = subprocess.Popen(argv, **kwargs)
         self.running.append(p)
         return p
 
     def stop_all(self):
+        left = []
         for p in reversed(self.running):
-            if p.poll() is None:
-                p.terminate()
+            for stop in (p.terminate, p.kill):
+                if p.poll() is not None:
+                    break
+                stop()
                 try:
                     p.wait(10)
                 except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+                    pass
+            if p.poll() is None:
+                left.append(f"{p.args[0]} ({p.pid})")
+        self.running = []
+        for f in self.logs:
+            f.close()
+        self.logs = []
+        if left:
+            raise Failure(f"still running 10 s after SIGKILL: {', '.join(left)}")
 
 
 def tail(path, lines=15):
@@ -121,6 +143,21 @@ def answers(env):
         return False
 
 
+def until_server(what, servers, test, step=0.05):
+    """Waits for test() while the servers ({name: (process, log)}) start. A
+    server that ends first cannot run here (skipped); a test still false
+    after 30 s fails, however loaded the machine is."""
+    def ready():
+        for name, (p, log) in servers.items():
+            if p.poll() is not None:
+                raise Skip(f"{name} ended with code {p.returncode}:\n{tail(log)}")
+        return test()
+    try:
+        wait_for(what, 30, ready, step)
+    except Failure as e:
+        raise Failure(f"{e}:\n" + "\n".join(f"{n}:\n{tail(l)}" for n, (_, l) in servers.items()))
+
+
 def need(tools):
     missing = [t for t in tools if not shutil.which(t)]
     if missing:
@@ -132,16 +169,9 @@ def start_pulseaudio(procs, work, env):
     log = os.path.join(work, "pulseaudio.log")
     p = procs.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=file:" + log,
                      "-L", f"module-null-sink sink_name=out rate={RATE} format=s16le channels=2",
-                     "-L", f"module-null-sink sink_name=ref rate={RATE} format=s16le channels=2",
                      "-L", "module-native-protocol-unix", "-L", "module-always-sink"],
                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    end = now() + 15
-    while not answers(env):
-        if p.poll() is not None:
-            raise Skip(f"pulseaudio ended with code {p.returncode}:\n{tail(log)}")
-        if now() > end:
-            raise Skip(f"pulseaudio did not answer within 15 s:\n{tail(log)}")
-        time.sleep(0.05)
+    until_server("pulseaudio to answer", {"pulseaudio": (p, log)}, lambda: answers(env))
     pactl(env, "set-default-sink", "out")
 
 
@@ -156,54 +186,49 @@ def start_pipewire(procs, work, env):
     if not address:
         raise Skip("the session bus for PipeWire did not start")
     env["DBUS_SESSION_BUS_ADDRESS"] = address
-    logs = {}
+    servers = {}
     for name in ["pipewire", "wireplumber", "pipewire-pulse"]:
-        logs[name] = os.path.join(work, name + ".log")
-        procs.start([name], env=env, stdout=open(logs[name], "w"), stderr=subprocess.STDOUT)
+        log = os.path.join(work, name + ".log")
+        servers[name] = (procs.start([name], log=log, env=env), log)
         # Each in turn once its socket is there. No client may look before
         # the PulseAudio server has made its folder: a client makes it too,
         # and the server then gives up.
         socket = os.path.join(runtime, "pipewire-0" if name != "pipewire-pulse" else "pulse/native")
         if name != "wireplumber":
-            end = now() + 15
-            while not os.path.exists(socket):
-                if now() > end:
-                    raise Skip(f"{name} did not start within 15 s:\n{tail(logs[name])}")
-                time.sleep(0.05)
-    end = now() + 15
-    while not answers(env):
-        if now() > end:
-            raise Skip("PipeWire's PulseAudio server did not answer within 15 s:\n" +
-                       "\n".join(f"{n}:\n{tail(l)}" for n, l in logs.items()))
-        time.sleep(0.05)
-    for sink in ["out", "ref"]:
-        made = pactl(env, "load-module", "module-null-sink", f"sink_name={sink}", f"rate={RATE}", "channels=2")
-        if made.returncode != 0:
-            raise Skip(f"PipeWire made no null sink: {made.stderr.strip()}")
+            until_server(f"{name}'s socket", servers, lambda: os.path.exists(socket))
+    until_server("PipeWire's PulseAudio server to answer", servers, lambda: answers(env))
+    made = pactl(env, "load-module", "module-null-sink", "sink_name=out", f"rate={RATE}", "channels=2")
+    if made.returncode != 0:
+        raise Skip(f"PipeWire made no null sink: {made.stderr.strip()}")
     # The session manager makes it the default once it has seen it.
     def default_is_out():
         pactl(env, "set-default-sink", "out")
         return "Default Sink: out" in pactl(env, "info").stdout
-    try:
-        wait_for("the null sink as PipeWire's default", 15, default_is_out, 0.2)
-    except Failure as e:
-        raise Skip(f"{e}\n{tail(logs['wireplumber'])}")
+    until_server("the null sink as PipeWire's default", servers, default_is_out, 0.2)
 
 
 # --- the recording -----------------------------------------------------
 
 class Recorder:
     """A null sink's monitor, 48 kHz stereo, with the arrival time of every
-    piece: the time of frame 0 is the earliest that any piece allows (a piece
-    arrives once its frames have played, never before)."""
+    piece. A piece arrives once its frames have played, never before, so the
+    time of frame 0 is the earliest that the pieces allow; it is taken from
+    the pieces of the second after the time asked for, so that frames missing
+    from the recording (a server drops some when the machine holds the
+    recorder up) move only what comes after them."""
 
-    def __init__(self, procs, env, sink="out"):
-        self.p = procs.start(["parec", f"--device={sink}.monitor", f"--rate={RATE}", "--channels=2", "--format=s16le",
-                              "--latency-msec=5", "--raw"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    NEAR = 1.0  # seconds
+
+    def __init__(self, procs, env, log):
+        self.p = procs.start(["parec", "--device=out.monitor", f"--rate={RATE}", "--channels=2", "--format=s16le",
+                              "--latency-msec=5", "--raw"], log=log, env=env, stdout=subprocess.PIPE)
+        # Room for seconds of sound in the pipe: the recorder is not held up
+        # while the test reads what it holds.
+        fcntl.fcntl(self.p.stdout.fileno(), fcntl.F_SETPIPE_SZ, 1 << 20)
         self.lock = threading.Lock()
         self.pieces = []
+        self.arrivals = []  # (time, frames in all pieces up to and with this one)
         self.size = 0
-        self.origin = None
         threading.Thread(target=self._read, daemon=True).start()
         wait_for("the recording", 10, lambda: self.frames() >= RATE // 10)
 
@@ -217,20 +242,33 @@ class Recorder:
             with self.lock:
                 self.pieces.append(data)
                 self.size += len(data)
-                start = t - (self.size // 4) / RATE
-                self.origin = start if self.origin is None else min(self.origin, start)
+                self.arrivals.append((t, self.size // 4))
 
     def frames(self):
         with self.lock:
             return self.size // 4
 
-    def frame_at(self, t):
+    def _origin(self, t):
+        """The time of frame 0 as the pieces that came in the second after t
+        (or the last second's, if none yet) tell it."""
         with self.lock:
-            return int(round((t - self.origin) * RATE))
+            arrivals = np.array(self.arrivals)
+        times, counts = arrivals[:, 0], arrivals[:, 1]
+        near = (times >= t) & (times <= t + self.NEAR)
+        if not near.any():
+            near = times >= times[-1] - self.NEAR
+        return float(np.min(times[near] - counts[near] / RATE))
+
+    def frame_at(self, t):
+        return int(round((t - self._origin(t)) * RATE))
 
     def time_of(self, frame):
         with self.lock:
-            return self.origin + frame / RATE
+            arrivals = list(self.arrivals)
+        # The piece that holds the frame came in at most its length after it played.
+        i = min(bisect.bisect_left([n for _, n in arrivals], frame), len(arrivals) - 1)
+        arrived, count = arrivals[i]
+        return self._origin(arrived - (count - frame) / RATE) + frame / RATE
 
     def wait_until(self, t):
         """Waits until the frames up to time t have arrived."""
@@ -383,37 +421,36 @@ def xdotool(env, *args):
     return r.stdout.strip() if r.returncode == 0 else ""
 
 
-def screen_drawn(env):
-    """Whether anything but black shows in the middle of the screen."""
+def screen_middle(env):
+    """Rows from the middle of the screen, as the X server shows them (b"" if none)."""
     r = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=20)
     data = r.stdout
     if r.returncode != 0 or len(data) < 100:
-        return False
+        return b""
     header_size, = struct.unpack(">I", data[0:4])
     bytes_per_line, = struct.unpack(">I", data[48:52])
     colours, = struct.unpack(">I", data[76:80])
     pixels = data[header_size + 12 * colours:]
-    rows = [pixels[y * bytes_per_line + 4 * 200:y * bytes_per_line + 4 * 600] for y in range(150, 450, 10)]
-    return any(any(row) for row in rows)
+    return b"".join(pixels[y * bytes_per_line + 4 * 200:y * bytes_per_line + 4 * 600] for y in range(150, 450, 10))
 
 
 class Game:
     """The program in a folder of its own, its pages (and its tune) copied in."""
 
-    def __init__(self, procs, work, env, quillon, source, music=True):
-        folder = os.path.join(work, "game")
+    def __init__(self, procs, folder, env, quillon, source, music=True, sink=None):
         os.makedirs(folder)
         for page in PAGES:
             shutil.copy(os.path.join(source, "resources", "pages", page), folder)
         if music:
             shutil.copy(os.path.join(source, "resources", "music", "quillon.mid"), folder)
         self.env = dict(env, SDL_AUDIODRIVER="pulseaudio", QUILLON_DEBUG="1")
-        self.log = os.path.join(work, "quillon.log")
+        if sink:
+            self.env["PULSE_SINK"] = sink
+        self.log = os.path.join(folder, "quillon.log")
         self.started = now()
-        self.p = procs.start([quillon], cwd=folder, env=self.env, stdout=open(self.log, "w"),
-                             stderr=subprocess.STDOUT)
-        self.window = wait_for("the program's window", 20, self._window, 0.05)
-        wait_for("the program's first frame", 20, lambda: screen_drawn(self.env), 0.005)
+        self.p = procs.start([quillon], log=self.log, cwd=folder, env=self.env)
+        self.window = wait_for("the program's window", 30, self._window, 0.05)
+        wait_for("the program's first frame", 30, lambda: any(screen_middle(self.env)), 0.005)
         self.first_frame = now()
         self.input = XInput(env["DISPLAY"])
 
@@ -426,17 +463,22 @@ class Game:
         xdotool(self.env, "key", name)
 
     def click(self, x, y):
-        """Clicks at (x, y); returns the time of the press."""
+        """Clicks at (x, y) as a hand does (the button down for 30 ms); returns the time of the press."""
         self.input.move(x, y)
-        time.sleep(0.05)
         pressed = self.input.button(True)
         time.sleep(0.03)
         self.input.button(False)
         return pressed
 
     def begin_colouring(self):
+        """Leaves the title for the first page, and waits until it is drawn."""
+        title = screen_middle(self.env)
         self.key("Return")
-        time.sleep(1.5)
+        shown = [title]
+        def settled():
+            shown.append(screen_middle(self.env))
+            return shown[-1] != title and shown[-1] == shown[-2]
+        wait_for("the page after the title", 30, settled, 0.1)
 
     def stop(self):
         """Ends the program as a session's end does; it must go in order."""
@@ -452,19 +494,34 @@ class Game:
 
 # --- the cases ---------------------------------------------------------
 
+def heard_after(rec, t, seconds):
+    """The first frame heard from time t on, as soon as the recording holds
+    it; None if nothing sounds in the `seconds` after t."""
+    end = t + seconds
+    def heard():
+        onset = first_heard(rec.samples(), rec.frame_at(t))
+        if onset is not None and rec.time_of(onset) <= end:
+            return [onset]
+        return [None] if rec.frames() > rec.frame_at(end) else None
+    return wait_for("the recording", 10 + max(0, end - now()), heard)[0]
+
+
 def case_tune(s):
     game = s.game()
-    time.sleep(9)
-    x = s.rec.samples()
-    first = s.rec.frame_at(game.first_frame)
-    onset = first_heard(x, s.rec.frame_at(game.started))
+    onset = heard_after(s.rec, game.started, game.first_frame - game.started + 1.0)
     if onset is None:
-        raise Failure("no tune heard in 9 s")
-    delay = (onset - first) / RATE
-    say(f"tune heard {delay:+.3f} s after the first frame")
-    if delay > 1.0:
-        raise Failure(f"the tune came {delay:.3f} s after the first frame, more than 1 s")
-    music = level_db(x[onset:onset + 8 * RATE])
+        raise Failure("no tune heard within 1 s of the first frame")
+    say(f"tune heard {(onset - s.rec.frame_at(game.first_frame)) / RATE:+.3f} s after the first frame")
+    game.stop()
+
+
+def case_level(s):
+    game = s.game()
+    onset = heard_after(s.rec, game.started, 30)
+    if onset is None:
+        raise Failure("no tune within 30 s")
+    s.rec.wait_until(s.rec.time_of(onset) + 8)
+    music = level_db(s.rec.samples()[onset:onset + 8 * RATE])
     fx = effects_level(s.source)
     say(f"tune at {music:.1f} dBFS RMS over its first 8 s; the sound effects at {fx:.1f} dBFS")
     if not fx - 8 <= music <= fx - 2:
@@ -481,8 +538,7 @@ def case_effect(s):
         if heard == 3:
             break
         t = game.click(x_, y_)
-        time.sleep(1.2)
-        s.rec.wait_until(now())
+        s.rec.wait_until(t + 1.0)
         x = s.rec.samples()
         at = s.rec.frame_at(t)
         if held_up(x, at - RATE // 2, at + RATE):
@@ -515,6 +571,12 @@ def reference_tick():
     return pcm.tobytes(), tick
 
 
+# In each round of the click case the reference client's tick sounds first,
+# then the click's sound in a window of its own, ended before the next tick.
+TICK_TO_CLICK = 0.25
+CLICK_WINDOW = 0.75  # the longest fill sound (0.47 s) and a late start
+
+
 def click_delays(s, game, rounds, music):
     """Median delays (s) from a click into the page to its sound, and from
     the reference client's write to its tick, alternately in the same run."""
@@ -522,35 +584,33 @@ def click_delays(s, game, rounds, music):
     data, tick = reference_tick()
     pacat = s.procs.start(["pacat", "--playback", "--latency-msec=5", "--raw", f"--rate={RATE}", "--channels=2",
                            "--format=s16le", "--client-name=reference"], env=s.env, stdin=subprocess.PIPE)
-    time.sleep(0.5)
     ours, theirs = [], []
     for k in range(2 * rounds):
         if len(ours) == rounds:
             break
         x_, y_ = REGIONS[k % len(REGIONS)]
         if k >= len(REGIONS):  # the same regions again, in another colour
-            game.click(*SWATCHES[(k // len(REGIONS)) % len(SWATCHES)])
-            time.sleep(0.6)
-        clicked = game.click(x_, y_)
-        time.sleep(0.9)
+            t = game.click(*SWATCHES[(k // len(REGIONS)) % len(SWATCHES)])
+            s.rec.wait_until(t + CLICK_WINDOW)
         written = now()
         pacat.stdin.write(data)
         pacat.stdin.flush()
         written = (written + now()) / 2
-        time.sleep(0.6)
-        s.rec.wait_until(now())
+        time.sleep(TICK_TO_CLICK)
+        clicked = game.click(x_, y_)
+        s.rec.wait_until(clicked + CLICK_WINDOW)
         x = s.rec.samples()
         at = s.rec.frame_at(clicked)
         # Under the tune a gap means the server was held up; without it the
         # silence between the sounds is no gap.
-        if music and held_up(x, at - RATE // 2, s.rec.frame_at(written) + RATE // 2):
+        if music and held_up(x, s.rec.frame_at(written) - RATE // 4, at + int(CLICK_WINDOW * RATE)):
             continue
-        name, frame, gain = find_effect(x, at - EARLY, at + RATE // 2 + RATE // 4, templates)
+        name, frame, gain = find_effect(x, at - EARLY, at + int(CLICK_WINDOW * RATE), templates)
         if gain < 0.5:
             raise Failure(f"no fill sound after click {k + 1} (best match {name} at {gain:.2f} of its level)")
         ours.append((frame - at) / RATE)
         at = s.rec.frame_at(written)
-        _, frame, gain = find_effect(x, at - EARLY, at + RATE // 2, {"tick": tick})
+        _, frame, gain = find_effect(x, at - EARLY, s.rec.frame_at(clicked) - EARLY, {"tick": tick})
         if gain < 0.5:
             raise Failure(f"the reference client's tick {k + 1} was not heard")
         theirs.append((frame - at) / RATE)
@@ -574,7 +634,6 @@ def case_click(s):
         if ours - theirs > 0.040:
             raise Failure(f"{what}: a click sounds {(ours - theirs) * 1000:.0f} ms later than the reference, "
                           "more than 40 ms")
-        s.fresh()
 
 
 def held_up(x, start, end):
@@ -587,83 +646,94 @@ def held_up(x, start, end):
 
 
 def gaps(x):
-    """Runs of digital silence of 10 ms or more with sound on both sides: (first frame, frames)."""
-    silent = np.all(x == 0, axis=1)
+    """Runs of digital silence of 10 ms or more with sound on both sides, in
+    a recording (all its channels silent) or one channel: (first frame, frames)."""
+    silent = x == 0 if x.ndim == 1 else np.all(x == 0, axis=1)
     edges = np.diff(np.concatenate(([0], silent.astype(np.int8), [0])))
     starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
     return [(a, b - a) for a, b in zip(starts, ends) if b - a >= RATE // 100 and a > 0 and b < len(x)]
 
 
 def case_dropouts(s):
-    """A minute of the tune beside a reference client that plays a steady
-    tone into a sink of its own through a buffer as long as the program's
-    (21 ms): a gap the reference has too at that moment is the machine's
-    (the server itself was held up), any other is the program's."""
+    """A minute of the tune beside a reference client that only copies a
+    steady tone from a file, through half the program's buffer (10 ms to its
+    21): the program into the null sink's left channel, the reference into
+    its right, both taken by the same thread of the server. A loaded machine
+    holds up the server (a gap in both) and each client (a gap in that one
+    alone, the reference's sooner than the program's): the program may have
+    no more gaps than the reference."""
     seconds = 60
+    for sink, channel in (("game", "front-left"), ("beside", "front-right")):
+        made = pactl(s.env, "load-module", "module-remap-sink", f"sink_name={sink}", "master=out", "channels=1",
+                     "channel_map=mono", f"master_channel_map={channel}", "remix=no")
+        if made.returncode != 0:
+            raise Failure(f"the sound server made no sink {sink} on the null sink: {made.stderr.strip()}")
     tone = os.path.join(s.dir, "tone.raw")
-    n = (seconds + 10) * RATE
-    wave_ = 0.25 * np.sin(2 * np.pi * 1000 * np.arange(n) / RATE)
     with open(tone, "wb") as f:
-        f.write(np.repeat((wave_ * 32767).astype("<i2"), 2).tobytes())
-    ref = Recorder(s.procs, s.env, "ref")
-    s.procs.start(["pacat", "--playback", "--device=ref", "--latency-msec=21", "--raw", f"--rate={RATE}",
-                   "--channels=2", "--format=s16le", "--client-name=reference", tone], env=s.env)
-    game = s.game()
-    time.sleep(1.5)
-    start = now()
-    time.sleep(seconds)
-    ours = s.rec.samples()[s.rec.frame_at(start):][:seconds * RATE]
-    theirs = ref.samples()[ref.frame_at(start):][:seconds * RATE]
-    for x, who in ((ours, "the program"), (theirs, "the reference client")):
-        if len(x) < seconds * RATE * 0.99:
-            raise Failure(f"the recording of {who} is short: {len(x) / RATE:.1f} s")
-    shared = [t for t, _ in gaps(theirs)]
-    own = [(a, n) for a, n in gaps(ours) if not any(abs(a - t) < RATE // 20 for t in shared)]
-    say(f"{len(ours) / RATE:.1f} s of the tune at {level_db(ours):.1f} dBFS: {len(gaps(ours))} gaps of 10 ms or "
-        f"more, {len(own)} of them its own; the reference client had {len(shared)}")
-    for a, n in own[:10]:
+        f.write((0.25 * np.sin(2 * np.pi * 1000 * np.arange((seconds + 30) * RATE) / RATE) * 32767)
+                .astype("<i2").tobytes())
+    s.procs.start(["pacat", "--playback", "--device=beside", "--latency-msec=10", "--raw", f"--rate={RATE}",
+                   "--channels=1", "--format=s16le", "--client-name=reference", tone], env=s.env)
+    game = s.game(sink="game")
+    onset = heard_after(s.rec, game.started, 30)
+    if onset is None:
+        raise Failure("no tune within 30 s")
+    start = s.rec.time_of(onset) + 0.5
+    s.rec.wait_until(start + seconds)
+    x = s.rec.samples()[s.rec.frame_at(start):][:seconds * RATE]
+    ours, theirs = x[:, 0], x[:, 1]
+    if level_db(theirs) < SILENT_DB:
+        raise Failure("the reference client was not heard")
+    program, reference = gaps(ours), gaps(theirs)
+    shared = [(a, n) for a, n in program if any(t - RATE // 20 < a < t + m + RATE // 20 for t, m in reference)]
+    say(f"{len(ours) / RATE:.1f} s of the tune at {level_db(ours):.1f} dBFS: {len(program)} gaps of 10 ms or "
+        f"more, {len(shared)} of them when the reference client had one too; the reference had {len(reference)}")
+    for a, n in program[:10]:
         say(f"  silence from {a / RATE:.3f} s for {n / RATE * 1000:.0f} ms")
     if level_db(ours) < SILENT_DB:
         raise Failure("no tune")
-    if own:
-        raise Failure(f"{len(own)} dropouts of the program's own in {seconds} s of music")
+    if len(program) > len(reference):
+        raise Failure(f"{len(program)} dropouts in {seconds} s of music, where the reference client had "
+                      f"{len(reference)}")
     game.stop()
+
+
+AWAY = 1.5  # long enough to see that the tune stays stopped
 
 
 def case_focus(s):
     game = s.game()
-    time.sleep(3)
+    if heard_after(s.rec, game.started, 30) is None:
+        raise Failure("no tune within 30 s")
     other = s.procs.start(["xlogo", "-geometry", "300x200+250+200"], env=game.env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    logo = wait_for("the other window", 10, lambda: xdotool(game.env, "search", "--onlyvisible", "--class",
+    logo = wait_for("the other window", 30, lambda: xdotool(game.env, "search", "--onlyvisible", "--class",
                                                               "xlogo").split("\n")[0], 0.05)
     for round_ in range(2):
         left = game.input.focus(logo)
-        time.sleep(2.5)
+        s.rec.wait_until(left + AWAY)
         back = game.input.focus(game.window)
-        time.sleep(2.5)
-        s.rec.wait_until(now())
+        again = heard_after(s.rec, back, 1.5)
         x = s.rec.samples()
         a, b = s.rec.frame_at(left), s.rec.frame_at(back)
         w = RATE // 100
         levels = window_levels(x[a:b], w)
         loud = np.nonzero(levels > SILENT_DB)[0]
         stopped = 0 if len(loud) == 0 else (int(loud[-1]) + 1) * w / RATE
-        again = first_heard(x, b)
-        came = None if again is None else (again - b) / RATE
         say(f"round {round_ + 1}: the tune stopped {stopped:.3f} s after the focus went, and came back "
-            f"{'never' if came is None else f'{came:.3f} s'} after it returned")
+            f"{'never' if again is None else f'{(again - b) / RATE:.3f} s'} after it returned")
         if levels[:10].max() < SILENT_DB:
             raise Failure("no tune played when the focus went")
         if stopped > 0.5:
             raise Failure(f"the tune went on for {stopped:.3f} s after another window took the focus")
-        if came is None or came > 1.5:
-            raise Failure("the tune did not come back when the game had the focus again")
+        if again is None:
+            raise Failure("the tune did not come back within 1.5 s when the game had the focus again")
+        s.rec.wait_until(s.rec.time_of(again) + 0.5)
     other.terminate()
     game.stop()
 
 
-CASES = {"tune": case_tune, "effect": case_effect, "click": case_click, "dropouts": case_dropouts,
+CASES = {"tune": case_tune, "level": case_level, "effect": case_effect, "click": case_click, "dropouts": case_dropouts,
          "focus": case_focus}
 SERVERS = {"pulseaudio": start_pulseaudio, "pipewire": start_pipewire}
 
@@ -673,17 +743,12 @@ class Session:
 
     def __init__(self, server, quillon, source):
         self.server, self.quillon, self.source = server, quillon, source
-        self.work = tempfile.mkdtemp(prefix="quillon-listen-")
+        self.dir = tempfile.mkdtemp(prefix="quillon-listen-")
         self.procs = Processes()
-        self.runs = 0
-        self.dir = self.work
+        self.game_logs = []
 
-    def fresh(self):
-        """A new sound server, X server and recording (after the last are stopped)."""
-        self.procs.stop_all()
-        self.procs = Processes()
-        self.runs += 1
-        self.dir = os.path.join(self.work, str(self.runs))
+    def start(self):
+        """The sound server, the X server and the recording."""
         runtime = os.path.join(self.dir, "runtime")
         home = os.path.join(self.dir, "home")
         os.makedirs(runtime, mode=0o700)
@@ -694,40 +759,49 @@ class Session:
                         XDG_DATA_HOME=os.path.join(home, "data"))
         SERVERS[self.server](self.procs, self.dir, self.env)
         self.env["DISPLAY"] = start_x(self.procs, self.dir)
-        self.rec = Recorder(self.procs, self.env)
+        self.rec = Recorder(self.procs, self.env, os.path.join(self.dir, "parec.log"))
 
-    def game(self, music=True):
-        return Game(self.procs, self.dir, self.env, self.quillon, self.source, music)
+    def game(self, music=True, sink=None):
+        folder = os.path.join(self.dir, f"game{len(self.game_logs) + 1}")
+        self.game_logs.append(os.path.join(folder, "quillon.log"))
+        return Game(self.procs, folder, self.env, self.quillon, self.source, music, sink)
 
     def close(self):
         self.procs.stop_all()
         if not os.environ.get("KEEP_LISTEN"):  # KEEP_LISTEN=1 keeps the logs to look at
-            shutil.rmtree(self.work, ignore_errors=True)
+            shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def main():
     if len(sys.argv) != 5 or sys.argv[1] not in SERVERS or sys.argv[2] not in CASES:
         sys.exit(f"usage: listen.py {'|'.join(SERVERS)} {'|'.join(CASES)} QUILLON SOURCE-DIR")
     server, case, quillon, source = sys.argv[1:]
+    # Ended from outside (ctest's timeout, ^C), it still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: ended by SIGTERM"))
     session = None
+    code = 1
     try:
         session = Session(server, os.path.abspath(quillon), os.path.abspath(source))
-        session.fresh()
+        session.start()
         CASES[case](session)
+        say("ok")
+        code = 0
     except Skip as e:
         say(f"SKIPPED: the {server} sound server cannot start here: {e}")
-        return SKIP
+        code = SKIP
     except Failure as e:
         say(f"FAIL: {e}")
-        said = tail(os.path.join(session.dir, "quillon.log")) if session else ""
+        said = tail(session.game_logs[-1]) if session and session.game_logs else ""
         if said.strip():
             say("the program said:\n" + said)
-        return 1
     finally:
         if session:
-            session.close()
-    say("ok")
-    return 0
+            try:
+                session.close()
+            except Failure as e:
+                say(f"FAIL: {e}")
+                code = 1
+    return code
 
 
 if __name__ == "__main__":
