@@ -529,22 +529,42 @@ def case_level(s):
     game.stop()
 
 
+# In each round of the click case the reference client's tick sounds first,
+# then the click's sound in a window of its own, ended before the next tick.
+TICK_TO_CLICK = 0.25
+CLICK_WINDOW = 0.75  # the longest fill sound (0.47 s) and a late start
+
+
+# A click case tries this many times the clicks it measures, for those that
+# a held-up server spoils.
+TRIES = 3
+
+
+def region_to_fill(s, game, k):
+    """Where the k-th click of a case goes: each small region in turn, then
+    the same again in another colour (chosen here)."""
+    if k >= len(REGIONS) and k % len(REGIONS) == 0:
+        t = game.click(*SWATCHES[(k // len(REGIONS)) % len(SWATCHES)])
+        s.rec.wait_until(t + CLICK_WINDOW)  # its own sound over
+    return REGIONS[k % len(REGIONS)]
+
+
 def case_effect(s):
     game = s.game()
     game.begin_colouring()
     templates = effects(s.source)
     heard = 0
-    for x_, y_ in REGIONS:
+    for k in range(TRIES * 3):
         if heard == 3:
             break
-        t = game.click(x_, y_)
+        t = game.click(*region_to_fill(s, game, k))
         s.rec.wait_until(t + 1.0)
         x = s.rec.samples()
         at = s.rec.frame_at(t)
-        if held_up(x, at - RATE // 2, at + RATE):
+        name, frame, gain = find_effect(x, at - EARLY, at + RATE, templates)
+        if held_up(s.rec, x, frame - EARLY, frame + len(templates[name])):
             continue
         heard += 1
-        name, frame, gain = find_effect(x, at - EARLY, at + RATE, templates)
         before = level_db(x[at - RATE // 2:at])
         rest = x[frame:frame + len(templates[name])] - templates[name][:, None] * gain
         under = level_db(rest)
@@ -571,12 +591,6 @@ def reference_tick():
     return pcm.tobytes(), tick
 
 
-# In each round of the click case the reference client's tick sounds first,
-# then the click's sound in a window of its own, ended before the next tick.
-TICK_TO_CLICK = 0.25
-CLICK_WINDOW = 0.75  # the longest fill sound (0.47 s) and a late start
-
-
 def click_delays(s, game, rounds, music):
     """Median delays (s) from a click into the page to its sound, and from
     the reference client's write to its tick, alternately in the same run."""
@@ -585,35 +599,32 @@ def click_delays(s, game, rounds, music):
     pacat = s.procs.start(["pacat", "--playback", "--latency-msec=5", "--raw", f"--rate={RATE}", "--channels=2",
                            "--format=s16le", "--client-name=reference"], env=s.env, stdin=subprocess.PIPE)
     ours, theirs = [], []
-    for k in range(2 * rounds):
+    for k in range(TRIES * rounds):
         if len(ours) == rounds:
             break
-        x_, y_ = REGIONS[k % len(REGIONS)]
-        if k >= len(REGIONS):  # the same regions again, in another colour
-            t = game.click(*SWATCHES[(k // len(REGIONS)) % len(SWATCHES)])
-            s.rec.wait_until(t + CLICK_WINDOW)
+        region = region_to_fill(s, game, k)
         written = now()
         pacat.stdin.write(data)
         pacat.stdin.flush()
         written = (written + now()) / 2
         time.sleep(TICK_TO_CLICK)
-        clicked = game.click(x_, y_)
+        clicked = game.click(*region)
         s.rec.wait_until(clicked + CLICK_WINDOW)
         x = s.rec.samples()
         at = s.rec.frame_at(clicked)
-        # Under the tune a gap means the server was held up; without it the
-        # silence between the sounds is no gap.
-        if music and held_up(x, s.rec.frame_at(written) - RATE // 4, at + int(CLICK_WINDOW * RATE)):
-            continue
         name, frame, gain = find_effect(x, at - EARLY, at + int(CLICK_WINDOW * RATE), templates)
+        w = s.rec.frame_at(written)
+        _, tick_frame, tick_gain = find_effect(x, w - EARLY, at - EARLY, {"tick": tick})
+        # Under the tune a gap from the write to the click's sound means the
+        # server was held up; without it the silence between the sounds is no gap.
+        if music and held_up(s.rec, x, w - EARLY, frame + RATE // 50):
+            continue
         if gain < 0.5:
             raise Failure(f"no fill sound after click {k + 1} (best match {name} at {gain:.2f} of its level)")
-        ours.append((frame - at) / RATE)
-        at = s.rec.frame_at(written)
-        _, frame, gain = find_effect(x, at - EARLY, s.rec.frame_at(clicked) - EARLY, {"tick": tick})
-        if gain < 0.5:
+        if tick_gain < 0.5:
             raise Failure(f"the reference client's tick {k + 1} was not heard")
-        theirs.append((frame - at) / RATE)
+        ours.append((frame - at) / RATE)
+        theirs.append((tick_frame - w) / RATE)
     pacat.stdin.close()
     pacat.wait(10)
     if len(ours) < rounds:
@@ -636,22 +647,26 @@ def case_click(s):
                           "more than 40 ms")
 
 
-def held_up(x, start, end):
-    """Whether the stretch holds a gap: the server (or the whole machine) was
-    held up there, and nothing in it can be measured."""
-    if gaps(x[max(0, start):end]):
-        say("  (a gap in the recording there: the sound server was held up; that one is not counted)")
+def held_up(rec, x, start, end):
+    """Whether the sound was held up in the stretch (frames start..end of
+    x, where the tune plays): a moment of digital silence (1 ms is more
+    than any sound holds), or frames missing from the recording. Nothing in
+    it can be measured."""
+    lost = abs(rec.time_of(end) - rec.time_of(start) - (end - start) / RATE)
+    if gaps(x[max(0, start):end], RATE // 1000) or lost > 0.002:
+        say("  (the sound was held up there; that one is not counted)")
         return True
     return False
 
 
-def gaps(x):
-    """Runs of digital silence of 10 ms or more with sound on both sides, in
-    a recording (all its channels silent) or one channel: (first frame, frames)."""
+def gaps(x, shortest=RATE // 100):
+    """Runs of digital silence of `shortest` frames (10 ms) or more with
+    sound on both sides, in a recording (all its channels silent) or one
+    channel: (first frame, frames)."""
     silent = x == 0 if x.ndim == 1 else np.all(x == 0, axis=1)
     edges = np.diff(np.concatenate(([0], silent.astype(np.int8), [0])))
     starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
-    return [(a, b - a) for a, b in zip(starts, ends) if b - a >= RATE // 100 and a > 0 and b < len(x)]
+    return [(a, b - a) for a, b in zip(starts, ends) if b - a >= shortest and a > 0 and b < len(x)]
 
 
 def case_dropouts(s):
