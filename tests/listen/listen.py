@@ -549,9 +549,24 @@ def region_to_fill(s, game, k):
     return REGIONS[k % len(REGIONS)]
 
 
+def tune_playing(s, seconds=0.5):
+    """Waits until the tune has sounded without a pause for `seconds` (a new
+    screen may start it again)."""
+    end = now() + 30
+    while now() < end:
+        onset = heard_after(s.rec, now(), 30)
+        if onset is None:
+            break
+        s.rec.wait_until(s.rec.time_of(onset) + seconds)
+        if window_levels(s.rec.samples()[onset:onset + int(seconds * RATE)], RATE // 100).min() > SILENT_DB:
+            return
+    raise Failure(f"the tune did not play for {seconds} s on end within 30 s")
+
+
 def case_effect(s):
     game = s.game()
     game.begin_colouring()
+    tune_playing(s)
     templates = effects(s.source)
     heard = 0
     for k in range(TRIES * 3):
@@ -636,6 +651,8 @@ def case_click(s):
     for music in (True, False):
         game = s.game(music)
         game.begin_colouring()
+        if music:
+            tune_playing(s)
         ours, theirs, all_ours, all_theirs = click_delays(s, game, len(REGIONS), music)
         game.stop()
         what = "with the tune" if music else "without music (the stream at rest)"
