@@ -15,9 +15,10 @@ WirePlumber and its PulseAudio server, on a session bus of its own). CASE:
   click     from a click into the page to its sound takes at most 40 ms
             more (median) than a reference client with 5 ms of latency
             takes from its write to its sound, with and without the tune
-  dropouts  60 s of the tune without a gap of digital silence of 10 ms or
-            more (run beside the rest of the suite) but those that a
-            reference client playing at the same time has too
+  dropouts  60 s of the tune with no more gaps of digital silence of 10 ms
+            or more than a reference client that copies a tone beside it,
+            with half the program's buffer, has (run beside the rest of the
+            suite: a loaded machine holds both up)
   focus     the tune stops within 0.5 s once another window has the focus,
             and comes back when the game has it again
 
