@@ -358,7 +358,9 @@ def find_effect(x, start, end, templates):
 
 def start_x(procs, work):
     fd_read, fd_write = os.pipe()
-    procs.start(["Xvfb", "-displayfd", str(fd_write), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-br"],
+    # -noreset: the server stays up between one game and the next.
+    procs.start(["Xvfb", "-displayfd", str(fd_write), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-br",
+                 "-noreset"],
                 pass_fds=[fd_write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(fd_write)
     with os.fdopen(fd_read) as f:
