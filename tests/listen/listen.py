@@ -634,8 +634,14 @@ def click_delays(s, game, rounds, music):
         w = s.rec.frame_at(written)
         _, tick_frame, tick_gain = find_effect(x, w - EARLY, at - EARLY, {"tick": tick})
         # Under the tune a gap from the write to the click's sound means the
-        # server was held up; without it the silence between the sounds is no gap.
-        if music and held_up(s.rec, x, w - EARLY, frame + RATE // 50):
+        # server was held up; without it the silence between the sounds is
+        # no gap, but one longer than the sound's own pauses inside it is.
+        if music:
+            spoilt = held_up(s.rec, x, w - EARLY, frame + RATE // 50)
+        else:
+            pauses = [n for _, n in gaps(templates[name], 1)]
+            spoilt = held_up(s.rec, x, frame, frame + len(templates[name]), max(pauses, default=0) + RATE // 1000)
+        if spoilt:
             continue
         if gain < 0.5:
             raise Failure(f"no fill sound after click {k + 1} (best match {name} at {gain:.2f} of its level)")
@@ -667,13 +673,13 @@ def case_click(s):
                           "more than 40 ms")
 
 
-def held_up(rec, x, start, end):
+def held_up(rec, x, start, end, shortest=RATE // 1000):
     """Whether the sound was held up in the stretch (frames start..end of
-    x, where the tune plays): a moment of digital silence (1 ms is more
-    than any sound holds), or frames missing from the recording. Nothing in
-    it can be measured."""
+    x): a moment of digital silence of `shortest` frames (where the tune
+    plays, 1 ms is more than any sound holds), or frames missing from the
+    recording. Nothing in it can be measured."""
     lost = abs(rec.time_of(end) - rec.time_of(start) - (end - start) / RATE)
-    if gaps(x[max(0, start):end], RATE // 1000) or lost > 0.002:
+    if gaps(x[max(0, start):end], shortest) or lost > 0.002:
         say("  (the sound was held up there; that one is not counted)")
         return True
     return False
