@@ -122,28 +122,22 @@ void StreamScheduler::UpdateOrigin(int frames, int64_t nowNs, bool restarted) {
     maxRequest_ = std::max(maxRequest_, frames);
 }
 
-void StreamScheduler::Copy(int64_t from, int frames, int16_t* out) const {
-    for (int done = 0; done < frames;) {
-        int at = int((from + done) % kRingFrames);
-        int n = std::min(frames - done, kRingFrames - at);
-        memcpy(out + 2 * done, ring_.data() + 2 * at, sizeof(int16_t) * 2 * n);
-        done += n;
+void StreamScheduler::Add(int64_t from, int frames, int16_t* out) const {
+    for (int f = 0; f < frames; f++) {
+        const int16_t* in = ring_.data() + 2 * ((from + f) % kRingFrames);
+        for (int c = 0; c < 2; c++) out[2 * f + c] = int16_t(std::clamp(out[2 * f + c] + in[c], -32768, 32767));
     }
 }
 
-bool StreamScheduler::Take(int16_t* out, int frames, int64_t nowNs, bool restarted) {
+bool StreamScheduler::Mix(int16_t* out, int frames, int64_t nowNs, bool restarted) {
     bool sounding = false;
     {
         std::lock_guard<plat::PiMutex> guard(lock_);
-        if (rate_ == 0) {
-            memset(out, 0, sizeof(int16_t) * 2 * frames);
-            return false;
-        }
+        if (rate_ == 0) return false;
         UpdateOrigin(frames, nowNs, restarted);
         // Whatever is not rendered yet is silence: the engine skips it.
         int ready = int(std::clamp<int64_t>(rendered_ - streamed_, 0, frames));
-        Copy(streamed_, ready, out);
-        memset(out + 2 * ready, 0, sizeof(int16_t) * 2 * (frames - ready));
+        Add(streamed_, ready, out);
         sounding = streamed_ < soundEnd_ || !arrived_.empty() || !resting_;
         streamed_ += frames;
         generation_++;

@@ -49,12 +49,12 @@ public:
     // at that call's due time); `reset` silences every channel instead.
     void Queue(DWORD msg, bool reset);
 
-    // The audio callback's part: copies the next `frames` rendered stereo
-    // frames into `out` (silence where nothing is rendered yet) and never
-    // renders. `nowNs` is the time of this request, `restarted` says that
+    // The audio callback's part: adds the next `frames` rendered stereo
+    // frames to `out`, saturating (nothing where nothing is rendered yet),
+    // and never renders. `nowNs` is the time of this request, `restarted` says that
     // the stream rested before it. False when the engine rests (nothing
     // sounds and no message waits).
-    bool Take(int16_t* out, int frames, int64_t nowNs, bool restarted);
+    bool Mix(int16_t* out, int frames, int64_t nowNs, bool restarted);
 
     // The rendering thread's part: renders ahead as far as the latency
     // allows. The thread started by Start calls it whenever the stream has
@@ -72,7 +72,7 @@ private:
     void Run(std::function<std::unique_ptr<SynthEngine>()> make);
     bool RenderChunk();
     void UpdateOrigin(int frames, int64_t nowNs, bool restarted);
-    void Copy(int64_t from, int frames, int16_t* out) const;
+    void Add(int64_t from, int frames, int16_t* out) const;
 
     plat::PiMutex lock_;  // shared by the timer's thread, the audio thread and the rendering thread
     std::condition_variable_any changed_;

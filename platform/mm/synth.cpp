@@ -49,8 +49,8 @@ bool SynthReady() {
     return synth().scheduler.Ready();
 }
 
-bool RenderSynth(int16_t* out, int frames, int64_t nowNs, bool restarted) {
-    return synth().scheduler.Take(out, frames, nowNs, restarted);
+bool MixSynth(int16_t* out, int frames, const StreamRequest& request) {
+    return synth().scheduler.Mix(out, frames, request.nowNs, request.restarted);
 }
 
 namespace {

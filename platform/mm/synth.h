@@ -3,6 +3,8 @@
 // into the audio stream.
 #pragma once
 
+#include "mm/mixer.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -19,8 +21,8 @@ void SynthReset();
 // Whether the SoundFont load has finished (successfully or not).
 bool SynthReady();
 
-// The audio callback's part: `frames` stereo frames into `out`, copied from
-// what is rendered ahead (see StreamScheduler::Take).
-bool RenderSynth(int16_t* out, int frames, int64_t nowNs, bool restarted);
+// The stream's source for the synthesizer: adds what is rendered ahead (see
+// StreamScheduler::Mix).
+bool MixSynth(int16_t* out, int frames, const StreamRequest& request);
 
 }  // namespace mm

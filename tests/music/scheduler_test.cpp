@@ -114,7 +114,7 @@ protected:
         std::vector<int16_t> out(2 * size_t(frames) * requests);
         for (int k = 0; k < requests; k++) {
             int64_t at = originNs + (first + int64_t(k) * frames) * 1000000000 / kRate;
-            scheduler_.Take(out.data() + 2 * size_t(frames) * k, frames, at, false);
+            scheduler_.Mix(out.data() + 2 * size_t(frames) * k, frames, at, false);
             scheduler_.Render();
         }
         return out;
@@ -158,7 +158,7 @@ TEST_F(Scheduler, ANoteAfterALongSilenceStillSoundsAtItsOwnFrame) {
     ASSERT_GE(first, 0);
     scheduler_.Queue(0x7F4B89, false);  // its end
     for (int64_t quiet = 0; quiet < 3 * kRate; quiet += kOdd) pull(kOdd);
-    EXPECT_FALSE(scheduler_.Take(std::vector<int16_t>(2 * kOdd).data(), kOdd,
+    EXPECT_FALSE(scheduler_.Mix(std::vector<int16_t>(2 * kOdd).data(), kOdd,
                                  origin + streamed * 1000000000 / kRate, false))
         << "the engine rests";
     streamed += kOdd;
@@ -237,8 +237,8 @@ TEST(SchedulerThread, TheAudioCallbackOnlyCopiesWhatIsRendered) {
     ASSERT_TRUE(scheduler.Ready());
     std::vector<int16_t> out(2 * kPeriod);
     auto take = [&](int64_t at) {
-        std::fill(out.begin(), out.end(), 0x5555);  // garbage: the request must overwrite it
-        return scheduler.Take(out.data(), kPeriod, at, false);
+        std::fill(out.begin(), out.end(), 0);
+        return scheduler.Mix(out.data(), kPeriod, at, false);
     };
     // The engine is stopped in the middle of a render: every request still
     // comes back at once, with silence where nothing is rendered.
