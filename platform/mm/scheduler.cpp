@@ -122,6 +122,10 @@ void StreamScheduler::UpdateOrigin(int frames, int64_t nowNs, bool restarted) {
     maxRequest_ = std::max(maxRequest_, frames);
 }
 
+bool StreamScheduler::RoomForChunk() const {
+    return rendered_ + kChunk <= streamed_ + std::min<int64_t>(kAhead + maxRequest_, kRingFrames);
+}
+
 void StreamScheduler::Add(int64_t from, int frames, int16_t* out) const {
     for (int f = 0; f < frames; f++) {
         const int16_t* in = ring_.data() + 2 * ((from + f) % kRingFrames);
@@ -140,6 +144,8 @@ bool StreamScheduler::Mix(int16_t* out, int frames, int64_t nowNs, bool restarte
         Add(streamed_, ready, out);
         sounding = streamed_ < soundEnd_ || !arrived_.empty() || !resting_;
         streamed_ += frames;
+        // The rendering thread is woken only when it has a piece to render.
+        if (resting_ || !RoomForChunk()) return sounding;
         generation_++;
     }
     changed_.notify_one();
@@ -174,8 +180,7 @@ bool StreamScheduler::RenderChunk() {
         arrived_.clear();
         resting_ = pending_.empty() && quietFrames_ >= int64_t(kTailSeconds) * rate_;
         if (resting_) return false;
-        int64_t ahead = std::min<int64_t>(kAhead + maxRequest_, kRingFrames);
-        if (rendered_ + kChunk > streamed_ + ahead) return false;
+        if (!RoomForChunk()) return false;
         start = rendered_;
         origin = streamOriginNs_;
         latency = SynthLatency(rate_, maxRequest_);

@@ -72,6 +72,7 @@ private:
     void Run(std::function<std::unique_ptr<SynthEngine>()> make);
     bool RenderChunk();
     void UpdateOrigin(int frames, int64_t nowNs, bool restarted);
+    bool RoomForChunk() const;  // with lock_ held
     void Add(int64_t from, int frames, int16_t* out) const;
 
     plat::PiMutex lock_;  // shared by the timer's thread, the audio thread and the rendering thread
