@@ -75,12 +75,13 @@ void StreamScheduler::SetEngine(std::unique_ptr<SynthEngine> engine) {
 
 void StreamScheduler::Run(std::function<std::unique_ptr<SynthEngine>()> make) {
     prctl(PR_SET_NAME, "mm synth", 0UL, 0UL, 0UL);  // so that it shows apart in top and /proc
-    // It runs ahead of ordinary work where the system allows it, just below
-    // the multimedia timer whose messages it waits for.
+    SetEngine(make());
+    // Once the SoundFont is loaded it renders ahead of ordinary work where
+    // the system allows it, just below the multimedia timer whose messages
+    // it waits for.
     sched_param realtime{};
     realtime.sched_priority = 9;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
-    SetEngine(make());
     for (;;) {
         uint64_t seen;
         {
