@@ -1,11 +1,9 @@
-// The page list, the first readable page, and turning pages.
+// The first readable page, turning pages, and the title strip of each
+// (the page list is in pagelist.h).
 #include "page/page.h"
 
 #include "app/app.h"
 
-const char* const PageNames[PAGE_COUNT] = {"page05.qpg", "page13.qpg", "page22.qpg",
-                                           "page26.qpg", "page44.qpg", "buy_me.qpg"};
-const int TitleRows[PAGE_COUNT] = {5, 13, 22, 26, 44, 0};
 int nCurPage;
 HBITMAP hbmTitles;
 

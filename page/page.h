@@ -1,8 +1,10 @@
 // The page store (the current page's headers and pixels, the built-in
-// colours, the three page-sized memory blocks) and the page list.
+// colours, the three page-sized memory blocks) and page turning.
 #pragma once
 
 #include <windows.h>
+
+#include "page/pagelist.h"
 
 #define PAGE_WIDTH 660
 #define PAGE_HEIGHT 460
@@ -70,10 +72,7 @@ BOOL IsPlainFile(HFILE hf);                 // not a folder, FIFO or device
 // to keep quiet (once told, or while the session ends).
 extern BOOL bTellSaveFailure;
 
-// The page list and page turning.
-#define PAGE_COUNT 6
-extern const char* const PageNames[PAGE_COUNT];
-extern const int TitleRows[PAGE_COUNT];
+// Page turning (the page list is in pagelist.h).
 extern int nCurPage;
 extern HBITMAP hbmTitles;
 

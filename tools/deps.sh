@@ -11,13 +11,14 @@ packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
-  libcups2-dev libcairo2-dev libgdk-pixbuf-2.0-dev xdg-user-dirs python3
+  libcups2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libnotify-dev xdg-user-dirs python3
   dpkg-dev debhelper file
 )
 # What only the tests need: a private X server, printing service and sound
 # servers (with what records and measures their sound), the sanitizers and
-# fuzzers, the art generator, packaging checks (the desktop's file types and
-# thumbnails, lintian), the Windows build, its installer and Wine.
+# fuzzers, the art generator, a session bus with a listener for the desktop's
+# notifications, packaging checks (the desktop's file types and thumbnails,
+# lintian), the Windows build, its installer and Wine.
 if [ "${1:-}" = --test ]; then
   packages+=(
     cups cups-client cups-filters poppler-utils
@@ -25,6 +26,7 @@ if [ "${1:-}" = --test ]; then
     clang libclang-rt-14-dev
     python3-pil python3-cairo python3-mido fluidsynth
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon python3-numpy libxtst6
+    python3-dbus python3-gi
     desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     libgdk-pixbuf2.0-bin lintian
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64

@@ -16,8 +16,11 @@ bash "$here/tools/deps.sh" --test || exit 1
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
   # Xvfb takes a free display number itself and writes it once it is ready.
+  # -noreset: by default the server resets when its last client leaves, and
+  # drops a connection being made at that moment (a test's program then finds
+  # no display), which happens while tests come and go on it in parallel.
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$display_file" > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3> "$display_file" > /dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 300); do
     n=$(head -n 1 "$display_file")

@@ -2,7 +2,8 @@
 // 600 dpi into a PDF file ("Save as PDF"), as the Print command does after
 // the dialog: the drawing, then EndDoc making and writing the document.
 // Prints the time, the peak memory above what the program held before, and
-// the size of the PDF.
+// the size of the PDF. Given a folder, it keeps the PDFs there (to look at
+// the sheets); otherwise they go when it ends.
 #include <unistd.h>
 
 #include <chrono>
@@ -29,13 +30,15 @@ long StatusKb(const char* field) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     InitPalette();
     if (!AllocPageBuffers() || !LoadPage(QUILLON_SOURCE_DIR "/resources/pages/page05.qpg")) return 1;
     for (int i = 0; i < PAGE_BYTES / 3; ++i)  // the top third of the paper painted
         if (lpDib[PAGE_BYTES - 1 - i] == PIXEL_PAPER) lpDib[PAGE_BYTES - 1 - i] = BYTE(1 + (i / 660 / 20) % 224);
-    fs::path dir = fs::temp_directory_path() / ("quillon-print-bench-" + std::to_string(getpid()));
+    bool keep = argc > 1;
+    fs::path dir = keep ? fs::path(argv[1])
+                        : fs::temp_directory_path() / ("quillon-print-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     gdi::SheetGeometry letter = gdi::SheetFromMedia(21590, 27940, 635, 508, 635, 508, 600, 600);
     std::printf("Letter at 600 dpi, printable %d x %d\n", letter.printableWidth, letter.printableHeight);
@@ -43,6 +46,7 @@ int main() {
     for (int option : {PRINT_DEFAULT, PRINT_ALT1, PRINT_ALT2}) {
         for (int run = 0; run < 3; ++run) {
             fs::path pdf = dir / ("option" + std::to_string(option) + "-" + std::to_string(run) + ".pdf");
+            fs::remove(pdf);
             nPrintOption = option;
             std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
             long before = StatusKb("VmRSS:");
@@ -63,7 +67,7 @@ int main() {
                         fs::exists(pdf) ? fs::file_size(pdf) / 1024.0 : 0.0);
         }
     }
-    fs::remove_all(dir);
+    if (!keep) fs::remove_all(dir);
     FreePageBuffers();
     return 0;
 }

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "page/pagelist.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +46,6 @@ constexpr int kSampleRate = 48000;
 constexpr double kGain = 0.6;
 const char* const kSoundFonts[] = {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
                                    "/usr/share/sounds/sf2/TimGM6mb.sf2"};
-const char* const kPages[] = {"page05.qpg", "page13.qpg", "page22.qpg", "page26.qpg", "page44.qpg", "buy_me.qpg"};
 
 struct Options {
     std::string quillon;
@@ -246,7 +247,7 @@ Run Measure(const Options& options, XServer& x, const fs::path& dir, const std::
 fs::path MakeFolder(const Options& options, const fs::path& source, bool withMusic) {
     char pattern[] = "/tmp/quillon-bench-XXXXXX";
     fs::path dir = mkdtemp(pattern);
-    for (const char* page : kPages) fs::copy_file(source / "resources/pages" / page, dir / page);
+    for (const char* page : PageNames) fs::copy_file(source / "resources/pages" / page, dir / page);
     if (withMusic) fs::copy_file(source / "resources/music/quillon.mid", dir / "quillon.mid");
     if (options.user) {
         for (const auto& entry : fs::recursive_directory_iterator(dir))

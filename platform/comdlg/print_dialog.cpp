@@ -168,13 +168,16 @@ HWND AddControl(HWND dialog, const char* cls, const char* text, DWORD style, int
     return c;
 }
 
-// The choices, the file's field and Print take input, or wait while a queue is asked.
+// The choices, the file's field and the default button take input, or wait
+// while a queue is asked. The button says what it will do: print, or save the file.
 void ShowChoice(Dialog& d, int choice) {
     d.chosen = choice;
     CheckRadioButton(d.hwnd, kFirstChoice, kFirstChoice + SaveAsPdfChoice(d), kFirstChoice + choice);
     bool asking = d.asking.has_value();
     for (int i = 0; i <= SaveAsPdfChoice(d); ++i) EnableWindow(GetDlgItem(d.hwnd, kFirstChoice + i), !asking);
-    EnableWindow(GetDlgItem(d.hwnd, IDOK), !asking);
+    HWND button = GetDlgItem(d.hwnd, IDOK);
+    SetWindowTextA(button, choice == SaveAsPdfChoice(d) ? "Save" : "Print");
+    EnableWindow(button, !asking);
     bool pdf = choice == SaveAsPdfChoice(d) && !asking;
     EnableWindow(GetDlgItem(d.hwnd, kFileField), pdf);
     EnableWindow(GetDlgItem(d.hwnd, kFileLabel), pdf);

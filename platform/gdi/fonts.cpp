@@ -222,5 +222,6 @@ HFONT WINAPI CreateFontA(int cHeight, int /*cWidth*/, int /*cEscapement*/, int /
     font->style.underline = bUnderline != 0;
     // A font without a face file still gets a handle: text drawn with it
     // shows nothing, and the program goes on.
-    return gdi::AddObject<HFONT>(plat::HandleKind::Font, std::move(font));
+    HFONT handle = gdi::AddObject<HFONT>(plat::HandleKind::Font, std::move(font));
+    return handle ? handle : gdi::Failed<HFONT>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
 }

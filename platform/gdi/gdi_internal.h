@@ -29,8 +29,9 @@ HDC CreateScreenDC(int originX, int originY, const std::vector<host::Rect>& clip
 // Releases a context made by CreateScreenDC, with whatever is selected into it.
 void DeleteScreenDC(HDC dc);
 
-// Blends straight 0xAARRGGBB pixels onto a device context at (x, y).
-void DrawArgb(HDC dc, int x, int y, int width, int height, const uint32_t* argb);
+// Blends straight 0xAARRGGBB pixels onto a device context at (x, y); false
+// (with the last error set) on a DC without pixels to blend into.
+bool DrawArgb(HDC dc, int x, int y, int width, int height, const uint32_t* argb);
 
 // A 32-bit bitmap made from a packed DIB (header, colour table, pixels; 1, 4,
 // 8, 24 or 32 bits, BI_RGB, either row order), as bitmap resources hold it.

@@ -11,9 +11,6 @@ namespace {
 
 using plat::HandleKind;
 
-// Larger sides than a 16-bit coordinate can reach are refused.
-constexpr int kMaxSide = 32767;
-
 template <class H, class Object, class Style>
 H NewStockObject(HandleKind kind, const Style& style) {
     auto obj = std::make_unique<Object>();
@@ -64,7 +61,7 @@ const StockObjects& Stock() {
 }  // namespace
 
 HBITMAP NewBitmap(int width, int height, int bitsPixel) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
     auto bitmap = std::make_unique<Bitmap>();
     try {
         bitmap->pixels.assign(size_t(width) * size_t(height), 0);
@@ -79,55 +76,66 @@ HBITMAP NewBitmap(int width, int height, int bitsPixel) {
 
 HBITMAP DefaultBitmap() { return Stock().defaultBitmap; }
 
+std::optional<HandleKind> GdiObjectKind(const void* h) {
+    std::optional<HandleKind> kind = plat::KindOf(plat::HandleValue(h));
+    if (kind == HandleKind::Bitmap || kind == HandleKind::Brush || kind == HandleKind::Pen || kind == HandleKind::Font)
+        return kind;
+    return std::nullopt;
+}
+
 }  // namespace gdi
 
 using namespace gdi;
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-    if (i < 0 || i > DEFAULT_GUI_FONT) return nullptr;
-    return Stock().byIndex[i];
+    HGDIOBJ object = i >= 0 && i <= DEFAULT_GUI_FONT ? Stock().byIndex[i] : nullptr;
+    return object ? object : Failed<HGDIOBJ>(ERROR_INVALID_PARAMETER, nullptr);
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-    if (!FindDC(hdc) || cx < 0 || cy < 0) return nullptr;
+    if (!FindDC(hdc)) return nullptr;
+    if (cx < 0 || cy < 0 || cx > kMaxBitmapSide || cy > kMaxBitmapSide)
+        return Failed<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     // A zero size gives a 1 x 1 monochrome bitmap, as documented.
-    if (cx == 0 || cy == 0) return NewBitmap(1, 1, 1);
-    return NewBitmap(cx, cy, 32);
+    HBITMAP bitmap = cx == 0 || cy == 0 ? NewBitmap(1, 1, 1) : NewBitmap(cx, cy, 32);
+    return bitmap ? bitmap : Failed<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     auto brush = std::make_unique<Brush>();
     brush->style = BrushStyle{false, ToPixel(color)};
-    return AddObject<HBRUSH>(plat::HandleKind::Brush, std::move(brush));
+    HBRUSH handle = AddObject<HBRUSH>(plat::HandleKind::Brush, std::move(brush));
+    return handle ? handle : Failed<HBRUSH>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
 }
 
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
-    if (iStyle != PS_SOLID && iStyle != PS_NULL) return nullptr;
+    if (iStyle != PS_SOLID && iStyle != PS_NULL) return Failed<HPEN>(ERROR_INVALID_PARAMETER, nullptr);
     auto pen = std::make_unique<Pen>();
     pen->style = PenStyle{iStyle == PS_NULL, ToPixel(color), cWidth < 1 ? 1 : cWidth};
-    return AddObject<HPEN>(plat::HandleKind::Pen, std::move(pen));
+    HPEN handle = AddObject<HPEN>(plat::HandleKind::Pen, std::move(pen));
+    return handle ? handle : Failed<HPEN>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-    uint32_t value = plat::HandleValue(ho);
-    if (Bitmap* b = FindBitmap(ho)) {
-        if (b->stock) return TRUE;
-        if (b->selectedInto) return FALSE;  // still selected into a DC
-        return plat::RemoveHandle(value, plat::HandleKind::Bitmap);
-    }
+    std::optional<HandleKind> kind = GdiObjectKind(ho);
+    if (!kind) return Failed(ERROR_INVALID_HANDLE, FALSE);
+    const auto* object = plat::Find<GdiObject>(ho, *kind);
+    if (object->stock) return TRUE;
     // A DC keeps its own copy of the brush, pen or font selected into it, so
-    // deleting one that is still selected cannot leave the DC dangling.
-    if (Brush* b = FindBrush(ho)) return b->stock || plat::RemoveHandle(value, plat::HandleKind::Brush);
-    if (Pen* p = FindPen(ho)) return p->stock || plat::RemoveHandle(value, plat::HandleKind::Pen);
-    if (Font* f = FindFont(ho)) return f->stock || plat::RemoveHandle(value, plat::HandleKind::Font);
-    return FALSE;
+    // deleting one that is still selected cannot leave the DC dangling; a
+    // bitmap it draws into stays until it is selected out.
+    if (*kind == HandleKind::Bitmap && static_cast<const Bitmap*>(object)->selectedInto)
+        return Failed(ERROR_INVALID_PARAMETER, FALSE);
+    return plat::RemoveHandle(plat::HandleValue(ho), *kind);
 }
 
 int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
+    std::optional<HandleKind> kind = GdiObjectKind(h);
+    if (!kind) return Failed(ERROR_INVALID_HANDLE, 0);
+    if (*kind != HandleKind::Bitmap) return Failed(ERROR_NOT_SUPPORTED, 0);  // only bitmaps are described
     const Bitmap* b = FindBitmap(h);
-    if (!b) return 0;
     if (!pv) return sizeof(BITMAP);
-    if (c < int(sizeof(BITMAP))) return 0;
+    if (c < int(sizeof(BITMAP))) return Failed(ERROR_INSUFFICIENT_BUFFER, 0);
     BITMAP info{};
     info.bmType = 0;
     info.bmWidth = b->width;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kernel/handles.h"
@@ -23,21 +24,24 @@ inline COLORREF ToColorRef(uint32_t pixel) {
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-struct Bitmap : plat::HandleObject {
+// What every bitmap, brush, pen and font is: a stock one is never deleted.
+struct GdiObject : plat::HandleObject {
+    bool stock = false;
+};
+
+struct Bitmap : GdiObject {
     int width = 0, height = 0;
     int bitsPixel = 32;            // 1 for the monochrome bitmaps
     std::vector<uint32_t> pixels;  // top row first, width pixels per row
     HDC selectedInto = nullptr;    // the memory DC holding it, if any
-    bool stock = false;
 };
 
 struct BrushStyle {
     bool hollow = false;
     uint32_t pixel = 0;
 };
-struct Brush : plat::HandleObject {
+struct Brush : GdiObject {
     BrushStyle style;
-    bool stock = false;
 };
 
 struct PenStyle {
@@ -45,9 +49,8 @@ struct PenStyle {
     uint32_t pixel = 0;
     int width = 1;
 };
-struct Pen : plat::HandleObject {
+struct Pen : GdiObject {
     PenStyle style;
-    bool stock = false;
 };
 
 struct FontStyle {
@@ -57,9 +60,8 @@ struct FontStyle {
     // The face to draw with; null when no font file was found.
     FontInstance* Instance() const;
 };
-struct Font : plat::HandleObject {
+struct Font : GdiObject {
     FontStyle style;
-    bool stock = false;
 };
 
 template <class H>
@@ -67,15 +69,32 @@ H AddObject(plat::HandleKind kind, std::unique_ptr<plat::HandleObject> obj) {
     return plat::ToHandle<H>(plat::AddHandle(kind, std::move(obj)));
 }
 
+// The kind of a bitmap, brush, pen or font handle; none for any other
+// value. Sets no error.
+std::optional<plat::HandleKind> GdiObjectKind(const void* h);
+
 inline Bitmap* FindBitmap(const void* h) { return plat::Find<Bitmap>(h, plat::HandleKind::Bitmap); }
 inline Brush* FindBrush(const void* h) { return plat::Find<Brush>(h, plat::HandleKind::Brush); }
 inline Pen* FindPen(const void* h) { return plat::Find<Pen>(h, plat::HandleKind::Pen); }
 inline Font* FindFont(const void* h) { return plat::Find<Font>(h, plat::HandleKind::Font); }
 
-// A new bitmap of the given size, black; null if it cannot be allocated.
+// Larger sides than a 16-bit coordinate can reach are refused.
+constexpr int kMaxBitmapSide = 32767;
+
+// A new bitmap of the given size, black; null if a side is 0 or above
+// kMaxBitmapSide or it cannot be allocated.
 HBITMAP NewBitmap(int width, int height, int bitsPixel);
 
 // The 1 x 1 monochrome bitmap a new memory DC holds.
 HBITMAP DefaultBitmap();
+
+// A failed call's way out at the API's edge: sets the last error and gives
+// the value the call returns on failure. A call that succeeds leaves the
+// last error alone.
+template <class T>
+T Failed(DWORD error, T failure) {
+    SetLastError(error);
+    return failure;
+}
 
 }  // namespace gdi

@@ -3,7 +3,6 @@
 // travels on a connection of its own whose waits keep to the caller's bound,
 // so that a server that has stopped answering lets the caller go.
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,25 +56,30 @@ const Cups* LoadCups() {
     static Cups cups;
     static bool loaded = false;
     std::call_once(once, [] {
-        void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
-        using plat::Bind;
-        loaded = lib && Bind(lib, "cupsLastError", cups.lastError) && Bind(lib, "cupsGetOption", cups.getOption) &&
-                 Bind(lib, "httpConnect2", cups.connect) && Bind(lib, "httpClose", cups.close) &&
-                 Bind(lib, "httpSetTimeout", cups.setTimeout) &&
-                 Bind(lib, "cupsServer", cups.server) &&
-                 Bind(lib, "cupsSetServer", cups.setServer) && Bind(lib, "ippPort", cups.port) &&
-                 Bind(lib, "cupsEncryption", cups.encryption) && Bind(lib, "cupsGetDests2", cups.getDests) &&
-                 Bind(lib, "cupsGetNamedDest", cups.getNamedDest) && Bind(lib, "cupsFreeDests", cups.freeDests) &&
-                 Bind(lib, "cupsCopyDestInfo", cups.copyDestInfo) &&
-                 Bind(lib, "cupsFreeDestInfo", cups.freeDestInfo) &&
-                 Bind(lib, "cupsGetDestMediaDefault", cups.getDestMediaDefault) &&
-                 Bind(lib, "cupsFindDestDefault", cups.findDestDefault) &&
-                 Bind(lib, "ippGetResolution", cups.getResolution) &&
-                 Bind(lib, "cupsCreateDestJob", cups.createDestJob) &&
-                 Bind(lib, "cupsStartDestDocument", cups.startDestDocument) &&
-                 Bind(lib, "cupsWriteRequestData", cups.writeRequestData) &&
-                 Bind(lib, "cupsFinishDestDocument", cups.finishDestDocument) &&
-                 Bind(lib, "cupsCancelDestJob", cups.cancelDestJob);
+        loaded = plat::BindLibrary("libcups.so.2", {
+            {"cupsLastError", &cups.lastError},
+            {"cupsGetOption", &cups.getOption},
+            {"httpConnect2", &cups.connect},
+            {"httpClose", &cups.close},
+            {"httpSetTimeout", &cups.setTimeout},
+            {"cupsServer", &cups.server},
+            {"cupsSetServer", &cups.setServer},
+            {"ippPort", &cups.port},
+            {"cupsEncryption", &cups.encryption},
+            {"cupsGetDests2", &cups.getDests},
+            {"cupsGetNamedDest", &cups.getNamedDest},
+            {"cupsFreeDests", &cups.freeDests},
+            {"cupsCopyDestInfo", &cups.copyDestInfo},
+            {"cupsFreeDestInfo", &cups.freeDestInfo},
+            {"cupsGetDestMediaDefault", &cups.getDestMediaDefault},
+            {"cupsFindDestDefault", &cups.findDestDefault},
+            {"ippGetResolution", &cups.getResolution},
+            {"cupsCreateDestJob", &cups.createDestJob},
+            {"cupsStartDestDocument", &cups.startDestDocument},
+            {"cupsWriteRequestData", &cups.writeRequestData},
+            {"cupsFinishDestDocument", &cups.finishDestDocument},
+            {"cupsCancelDestJob", &cups.cancelDestJob},
+        });
     });
     return loaded ? &cups : nullptr;
 }

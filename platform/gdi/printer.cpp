@@ -1,7 +1,7 @@
 // Printer device contexts: their sheet, the images drawn on them, the
 // document and page calls, and EndDoc, which makes and sends the document on
 // errands of their own while the abort procedure keeps the program's window
-// alive.
+// alive, and tells the desktop where a saved file went.
 #include "gdi/printer.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/print_errand.h"
+#include "gdi/saved_notice.h"
 
 namespace gdi {
 
@@ -28,7 +29,7 @@ struct PrinterJob {
 
 namespace {
 
-std::atomic<DeliveryHook> deliveryHook{nullptr};
+std::atomic<PrintListener*> printListener{nullptr};
 
 std::shared_ptr<PrinterJob> JobOf(HDC hdc) {
     DeviceContext* dc = FindDC(hdc);
@@ -37,10 +38,12 @@ std::shared_ptr<PrinterJob> JobOf(HDC hdc) {
 
 // Waits for an errand of EndDoc, calling the abort procedure at once (so that
 // what the print dialog uncovered is painted again) and then every 20 ms. The
-// abort procedure saying stop gives the errand up. Work of this process's own
-// (making the document, writing a file) is waited for until it has stopped,
-// as it stops soon; the print server is never waited for past `deadline` or
-// past a stop. False when the errand was left unfinished.
+// abort procedure saying stop gives the errand up. Writing a file is waited
+// for until it has stopped, as it stops soon and takes its half-written file
+// away; the print server is never waited for past `deadline` or past a stop,
+// nor is the making of the document past a stop (a sheet at the printer's
+// resolution takes cairo a while to compress, and nothing else waits for
+// it). False when the errand was left unfinished.
 template <class Result>
 bool WaitForErrand(Errand<Result>& errand, HDC hdc, ABORTPROC abortProc, bool& cancelled,
                    std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -91,6 +94,64 @@ void RepeatFactors(const std::vector<uint32_t>& p, int width, int height, int& k
     ky = std::gcd(ky, run);
 }
 
+// Drawing on a printer DC records what it can as images on the page:
+// fills and copies. What would read the sheet back (text, blending, ROPs
+// that combine with what is there) it cannot do. Drawing belongs on a page.
+bool PrinterReady(const DeviceContext& dc) { return dc.printer->inPage ? true : Failed(ERROR_NOT_READY, false); }
+
+// A fill is a one-pixel image stretched over its rectangle.
+void PrinterFill(const DeviceContext& dc, const host::Rect& area, uint32_t pixel) {
+    if (IsEmpty(area)) return;
+    RecordImage(dc.handle, area.left, area.top, area.right - area.left, area.bottom - area.top, 1, 1,
+                [pixel](int, uint32_t* out) { *out = pixel; });
+}
+
+// A copy records the source rectangle, cut to where the source has pixels,
+// with its share of the destination.
+bool PrinterCopy(const DeviceContext& dc, const host::Rect& dest, const SourceRows& src, int sx, int sy, int sw,
+                 int sh, DWORD rop) {
+    if (rop != SRCCOPY) return Failed(ERROR_NOT_SUPPORTED, false);
+    if (IsEmpty(dest) || sw <= 0 || sh <= 0) return true;
+    int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    int left = std::max(sx, 0), top = std::max(sy, src.FirstRow());
+    int right = std::min(sx + sw, src.Width()), bottom = std::min(sy + sh, src.EndRow());
+    if (left >= right || top >= bottom) return true;  // nothing there to print
+    int x0 = dest.left + int(int64_t(left - sx) * dw / sw), x1 = dest.left + int(int64_t(right - sx) * dw / sw);
+    int y0 = dest.top + int(int64_t(top - sy) * dh / sh), y1 = dest.top + int(int64_t(bottom - sy) * dh / sh);
+    if (x1 <= x0 || y1 <= y0) return true;  // less than a device pixel of it
+    int n = right - left;
+    bool recorded = RecordImage(dc.handle, x0, y0, x1 - x0, y1 - y0, n, bottom - top, [&](int r, uint32_t* out) {
+        const uint32_t* p = src.Row(top + r, left, n, out);
+        if (p != out) std::memcpy(out, p, size_t(n) * sizeof(uint32_t));
+    });
+    return recorded ? true : Failed(ERROR_NOT_ENOUGH_MEMORY, false);
+}
+
+int PrinterCaps(const DeviceContext& dc, int index) {
+    const SheetGeometry& s = dc.printer->sheet;
+    switch (index) {
+        case HORZRES: return s.printableWidth;
+        case VERTRES: return s.printableHeight;
+        case LOGPIXELSX: return s.dpiX;
+        case LOGPIXELSY: return s.dpiY;
+        case PHYSICALWIDTH: return s.physicalWidth;
+        case PHYSICALHEIGHT: return s.physicalHeight;
+        case PHYSICALOFFSETX: return s.offsetX;
+        case PHYSICALOFFSETY: return s.offsetY;
+        case BITSPIXEL: return 24;
+        case PLANES: return 1;
+        default: return 0;
+    }
+}
+
+const DeviceOps kPrinterOps = {
+    .ready = PrinterReady,
+    .fill = PrinterFill,
+    .copy = PrinterCopy,
+    .pixels = nullptr,
+    .caps = PrinterCaps,
+};
+
 }  // namespace
 
 SheetGeometry SheetFromMedia(int width, int length, int left, int top, int right, int bottom, int dpiX, int dpiY) {
@@ -109,14 +170,12 @@ SheetGeometry SheetFromMedia(int width, int length, int left, int top, int right
 }
 
 HDC CreatePrinterDC(const PrintTarget& target, const SheetGeometry& sheet) {
-    HDC hdc = CreateCompatibleDC(nullptr);
-    DeviceContext* dc = FindDC(hdc);
-    if (!dc) return nullptr;
-    dc->bitmap = nullptr;  // a printer DC draws into no bitmap
+    auto dc = std::make_unique<DeviceContext>();
+    dc->ops = &kPrinterOps;
     dc->printer = std::make_shared<PrinterJob>();
     dc->printer->target = target;
     dc->printer->sheet = sheet;
-    return hdc;
+    return NewDC(std::move(dc));
 }
 
 const std::vector<PrintedPage>* PrintedPages(HDC hdc) {
@@ -159,24 +218,7 @@ void EndRecord(HDC hdc) {
     if (job->fullSize.size() > (1u << 16)) std::vector<uint32_t>().swap(job->fullSize);
 }
 
-void SetDeliveryHook(DeliveryHook hook) { deliveryHook = hook; }
-
-int PrinterCaps(const PrinterJob& job, int index) {
-    const SheetGeometry& s = job.sheet;
-    switch (index) {
-        case HORZRES: return s.printableWidth;
-        case VERTRES: return s.printableHeight;
-        case LOGPIXELSX: return s.dpiX;
-        case LOGPIXELSY: return s.dpiY;
-        case PHYSICALWIDTH: return s.physicalWidth;
-        case PHYSICALHEIGHT: return s.physicalHeight;
-        case PHYSICALOFFSETX: return s.offsetX;
-        case PHYSICALOFFSETY: return s.offsetY;
-        case BITSPIXEL: return 24;
-        case PLANES: return 1;
-        default: return 0;
-    }
-}
+void SetPrintListener(PrintListener* listener) { printListener = listener; }
 
 }  // namespace gdi
 
@@ -236,13 +278,13 @@ int WINAPI EndDoc(HDC hdc) {
     bool cancelled = false;
     Errand<Made> making([sheet = job->sheet, title = job->title,
                          pages = std::move(job->pages)](const std::atomic<bool>& cancel) {
-        if (DeliveryHook hook = deliveryHook) hook();
+        if (PrintListener* listener = printListener) listener->MakingDocument();
         Made made;
         made.error = MakePdf(sheet, title, pages, cancel, made.pdf);
         return made;
     });
     job->pages.clear();
-    WaitForErrand(making, hdc, job->abortProc, cancelled, std::nullopt);
+    WaitForErrand(making, hdc, job->abortProc, cancelled, std::chrono::steady_clock::time_point::max());
     Made made = making.Take();
     DWORD error = made.error;
 
@@ -267,5 +309,6 @@ int WINAPI EndDoc(HDC hdc) {
         SetLastError(error);
         return error == ERROR_DISK_FULL ? SP_OUTOFDISK : SP_ERROR;
     }
+    if (job->target.queue.empty()) TellFileSaved(job->target.pdfPath);
     return 1;
 }

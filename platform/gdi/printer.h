@@ -96,14 +96,19 @@ std::vector<PrintQueue> ListPrintQueues(const ServerBound& bound);
 // it names none); false if the queue cannot be asked.
 bool QueueSheet(const PrintQueue& queue, SheetGeometry& sheet, const ServerBound& bound);
 
-// Called by EndDoc's errand before it makes the document: tests hold a job
-// there to act while it runs. None in the program.
-using DeliveryHook = void (*)();
-void SetDeliveryHook(DeliveryHook hook);
+// What the printer tells whoever listens: EndDoc's errand is about to make
+// the document. The program installs no listener; tests install one that
+// holds the job there to act while it runs.
+class PrintListener {
+public:
+    virtual void MakingDocument() = 0;  // on the errand's thread
 
-// GetDeviceCaps of a printer DC.
-struct PrinterJob;
-int PrinterCaps(const PrinterJob& job, int index);
+protected:
+    ~PrintListener() = default;
+};
+
+// Installs the listener; it must live until the process ends. Null removes it.
+void SetPrintListener(PrintListener* listener);
 
 // ---- details of RecordImage ----
 std::vector<uint32_t>* BeginRecord(HDC dc, int x, int y, int dw, int dh, int width, int height);

@@ -9,7 +9,7 @@ namespace gdi {
 namespace {
 
 bool IsVisible(const DeviceContext& dc, int x, int y) {
-    Surface s = SurfaceOf(dc);
+    Surface s = dc.ops->pixels(dc);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
     if (!dc.screen) return true;
     return std::any_of(dc.clip.begin(), dc.clip.end(),
@@ -61,9 +61,10 @@ void Line(const DeviceContext& dc, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-void DrawArgb(HDC hdc, int x, int y, int width, int height, const uint32_t* argb) {
-    const DeviceContext* dc = FindDC(hdc);
-    if (!dc || !argb || width <= 0 || height <= 0) return;
+bool DrawArgb(HDC hdc, int x, int y, int width, int height, const uint32_t* argb) {
+    const DeviceContext* dc = DrawingDC(hdc);
+    if (!dc || !HasPixels(*dc)) return false;
+    if (!argb || width <= 0 || height <= 0) return Failed(ERROR_INVALID_PARAMETER, false);
     host::Rect area = ToSurface(*dc, x, y, x + width, y + height);
     ForEachVisible(*dc, area, [&](const host::Rect& piece, const Surface& s) {
         for (int py = piece.top; py < piece.bottom; ++py) {
@@ -76,6 +77,7 @@ void DrawArgb(HDC hdc, int x, int y, int width, int height, const uint32_t* argb
             }
         }
     });
+    return true;
 }
 
 }  // namespace gdi
@@ -83,9 +85,11 @@ void DrawArgb(HDC hdc, int x, int y, int width, int height, const uint32_t* argb
 using namespace gdi;
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-    const DeviceContext* dc = FindDC(hDC);
+    const DeviceContext* dc = DrawingDC(hDC);
+    if (!dc) return 0;
     const Brush* brush = FindBrush(hbr);
-    if (!dc || !lprc || !brush) return 0;
+    if (!brush) return 0;
+    if (!lprc) return Failed(ERROR_INVALID_PARAMETER, 0);
     if (!brush->style.hollow) {
         FillArea(*dc, ToSurface(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom), brush->style.pixel);
     }
@@ -95,7 +99,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 // The figure covers left..right-1 and top..bottom-1: an outline of the pen's
 // width inside it, the rest filled with the brush.
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    const DeviceContext* dc = FindDC(hdc);
+    const DeviceContext* dc = DrawingDC(hdc);
     if (!dc) return FALSE;
     host::Rect outer = ToSurface(*dc, std::min(left, right), std::min(top, bottom), std::max(left, right),
                                  std::max(top, bottom));
@@ -120,7 +124,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 // The ellipse inscribed in the same figure; its outline is the ring between
 // it and the ellipse one pen width smaller.
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    const DeviceContext* dc = FindDC(hdc);
+    const DeviceContext* dc = DrawingDC(hdc);
     if (!dc) return FALSE;
     host::Rect box = ToSurface(*dc, std::min(left, right), std::min(top, bottom), std::max(left, right),
                                std::max(top, bottom));
@@ -152,8 +156,9 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 // Filled by the alternate (even-odd) rule, sampling at pixel centres so that
 // right and bottom edges stay outside; then outlined with the pen.
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
-    const DeviceContext* dc = FindDC(hdc);
-    if (!dc || !apt || cpt < 2) return FALSE;
+    const DeviceContext* dc = DrawingDC(hdc);
+    if (!dc) return FALSE;
+    if (!apt || cpt < 2) return Failed(ERROR_INVALID_PARAMETER, FALSE);
     std::vector<POINT> pts(apt, apt + cpt);
     for (POINT& p : pts) {
         p.x += dc->originX;
@@ -191,17 +196,17 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     const DeviceContext* dc = FindDC(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc || !HasPixels(*dc)) return CLR_INVALID;
     x += dc->originX;
     y += dc->originY;
     if (!IsVisible(*dc, x, y)) return CLR_INVALID;
-    Surface s = SurfaceOf(*dc);
+    Surface s = dc->ops->pixels(*dc);
     return ToColorRef(s.pixels[size_t(y) * s.width + x]);
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
-    const DeviceContext* dc = FindDC(hdc);
-    if (!dc || !IsVisible(*dc, x + dc->originX, y + dc->originY)) return CLR_INVALID;
+    const DeviceContext* dc = DrawingDC(hdc);
+    if (!dc || !HasPixels(*dc) || !IsVisible(*dc, x + dc->originX, y + dc->originY)) return CLR_INVALID;
     FillArea(*dc, ToSurface(*dc, x, y, x + 1, y + 1), ToPixel(color));
     return color;
 }

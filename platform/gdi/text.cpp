@@ -92,15 +92,18 @@ void WrapParagraph(const std::string& text, const std::vector<int>& x, int start
 using namespace gdi;
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
-    const DeviceContext* dc = FindDC(hdc);
-    if (!dc || !lpString || c < 0) return FALSE;
+    // Glyphs are blended into what lies beneath: a device without pixels cannot show them.
+    const DeviceContext* dc = DrawingDC(hdc);
+    if (!dc || !HasPixels(*dc)) return FALSE;
+    if (!lpString || c < 0) return Failed(ERROR_INVALID_PARAMETER, FALSE);
     DrawRun(*dc, x, y, reinterpret_cast<const unsigned char*>(lpString), c, nullptr, kNoClip);
     return TRUE;
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl) {
     const DeviceContext* dc = FindDC(hdc);
-    if (!dc || !lpString || c < 0 || !psizl) return FALSE;
+    if (!dc) return FALSE;
+    if (!lpString || c < 0 || !psizl) return Failed(ERROR_INVALID_PARAMETER, FALSE);
     FontInstance* font = dc->font.Instance();
     psizl->cx = font ? TextWidth(*font, reinterpret_cast<const unsigned char*>(lpString), c) : 0;
     psizl->cy = font ? font->Height() : 0;
@@ -109,7 +112,8 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
 
 int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format) {
     const DeviceContext* dc = FindDC(hdc);
-    if (!dc || !lpchText || !lprc) return 0;
+    if (!dc) return 0;
+    if (!lpchText || !lprc) return Failed(ERROR_INVALID_PARAMETER, 0);
     int n = cchText < 0 ? int(std::strlen(lpchText)) : cchText;
 
     // "&x" shows x underlined and "&&" shows "&", unless DT_NOPREFIX.
@@ -157,6 +161,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
         lprc->bottom = lprc->top + height;
         return height;
     }
+
+    if (!dc->ops->ready(*dc) || !HasPixels(*dc)) return 0;
 
     // Vertical placement applies to single lines only, as documented.
     int y = lprc->top;

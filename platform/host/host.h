@@ -112,6 +112,14 @@ public:
     // Something will sound again after the render function returned false;
     // callable from any thread.
     virtual void ResumeAudio() {}
+
+    // What ends the process when the display goes away for good (its server
+    // ended, the connection to it was cut, its window was destroyed from
+    // outside). The host then stops touching the display and calls `end` on
+    // the window's thread, in the middle of whatever host call met the loss,
+    // and never goes back to the display: `end` must end the process. Without
+    // one (or should it return) the process ends with exit code 1.
+    virtual void OnDisplayLost(void (*end)()) { (void)end; }
 };
 
 // Opens the first host of the table that is available here and installs it;

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Quillon needs a graphical display (%s).\n", why.c_str());
         return 1;
     }
+    user::EndSessionOnLostDisplay();
     std::string folderWhy;
     host::PlayFolder folder = host::EnterPlayFolder(folderWhy);
     if (folder != host::PlayFolder::Keeping) {

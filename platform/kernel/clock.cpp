@@ -20,7 +20,7 @@ std::atomic<uint32_t> tickOffset{0};
 
 namespace {
 
-DWORD milliseconds() {
+DWORD Milliseconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
@@ -29,9 +29,9 @@ DWORD milliseconds() {
 
 }  // namespace
 
-DWORD WINAPI GetTickCount(void) { return milliseconds(); }
+DWORD WINAPI GetTickCount(void) { return Milliseconds(); }
 
-DWORD WINAPI timeGetTime(void) { return milliseconds(); }
+DWORD WINAPI timeGetTime(void) { return Milliseconds(); }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
     if (dwMilliseconds == 0) {

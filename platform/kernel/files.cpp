@@ -37,7 +37,7 @@ constexpr uintptr_t kMaxFiles = 0xFFFF;
 std::atomic<bool> writeProtected{false};
 
 // False, with the last error set, when the session takes no writes.
-bool writesAllowed() {
+bool WritesAllowed() {
     if (!writeProtected.load()) return true;
     SetLastError(ERROR_WRITE_PROTECT);
     return false;
@@ -61,13 +61,13 @@ struct FileTable {
     std::vector<std::shared_ptr<OpenFile>> slots;  // value = index + 1
 };
 
-FileTable& files() {
+FileTable& Files() {
     static FileTable* t = new FileTable;  // never destroyed: files may be closed during static destruction
     return *t;
 }
 
-uintptr_t addFile(std::shared_ptr<OpenFile> file) {
-    FileTable& t = files();
+uintptr_t AddFile(std::shared_ptr<OpenFile> file) {
+    FileTable& t = Files();
     std::lock_guard<std::mutex> guard(t.lock);
     size_t i = 0;
     while (i < t.slots.size() && t.slots[i]) ++i;
@@ -77,11 +77,11 @@ uintptr_t addFile(std::shared_ptr<OpenFile> file) {
     return i + 1;
 }
 
-uintptr_t valueOf(HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
-uintptr_t valueOf(HFILE h) { return h > 0 ? static_cast<uintptr_t>(h) : 0; }
+uintptr_t ValueOf(HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
+uintptr_t ValueOf(HFILE h) { return h > 0 ? static_cast<uintptr_t>(h) : 0; }
 
 // The table's slot of a live file (the table locked by the caller), or null.
-std::shared_ptr<OpenFile>* slotOf(FileTable& t, uintptr_t value) {
+std::shared_ptr<OpenFile>* SlotOf(FileTable& t, uintptr_t value) {
     if (value == 0 || value > t.slots.size() || !t.slots[value - 1]) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -89,18 +89,18 @@ std::shared_ptr<OpenFile>* slotOf(FileTable& t, uintptr_t value) {
     return &t.slots[value - 1];
 }
 
-std::shared_ptr<OpenFile> findFile(uintptr_t value) {
-    FileTable& t = files();
+std::shared_ptr<OpenFile> FindFile(uintptr_t value) {
+    FileTable& t = Files();
     std::lock_guard<std::mutex> guard(t.lock);
-    std::shared_ptr<OpenFile>* slot = slotOf(t, value);
+    std::shared_ptr<OpenFile>* slot = SlotOf(t, value);
     return slot ? *slot : nullptr;
 }
 
-bool closeFile(uintptr_t value) {
+bool CloseFile(uintptr_t value) {
     std::shared_ptr<OpenFile> doomed;  // outlives the lock; a ReadFile still running keeps the file open
-    FileTable& t = files();
+    FileTable& t = Files();
     std::lock_guard<std::mutex> guard(t.lock);
-    std::shared_ptr<OpenFile>* slot = slotOf(t, value);
+    std::shared_ptr<OpenFile>* slot = SlotOf(t, value);
     if (!slot) return false;
     doomed = std::move(*slot);
     return true;
@@ -111,7 +111,7 @@ bool closeFile(uintptr_t value) {
 constexpr off_t kShareBytes = static_cast<off_t>(1) << 62;
 enum ShareByte { kReading, kWriting, kDenyingRead, kDenyingWrite };
 
-flock shareByte(ShareByte which, short type) {
+flock ShareByteLock(ShareByte which, short type) {
     flock fl{};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -121,18 +121,18 @@ flock shareByte(ShareByte which, short type) {
 }
 
 // False when the file system keeps no such locks (or the descriptor cannot take them).
-bool holdShareByte(int fd, ShareByte which) {
-    flock fl = shareByte(which, F_RDLCK);
+bool HoldShareByte(int fd, ShareByte which) {
+    flock fl = ShareByteLock(which, F_RDLCK);
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool othersHold(int fd, ShareByte which) {
-    flock fl = shareByte(which, F_WRLCK);
+bool OthersHold(int fd, ShareByte which) {
+    flock fl = ShareByteLock(which, F_WRLCK);
     return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 // False on a sharing violation.
-bool claimShare(int fd, Access access, Access shared) {
+bool ClaimShare(int fd, Access access, Access shared) {
     struct Claim {
         bool wanted;
         ShareByte mine, conflicting;
@@ -144,9 +144,9 @@ bool claimShare(int fd, Access access, Access shared) {
         {!shared.write, kDenyingWrite, kWriting},
     };
     for (const Claim& c : claims)
-        if (c.wanted && !holdShareByte(fd, c.mine)) return true;  // no locks here: no share checks
+        if (c.wanted && !HoldShareByte(fd, c.mine)) return true;  // no locks here: no share checks
     for (const Claim& c : claims)
-        if (c.wanted && othersHold(fd, c.conflicting)) return false;
+        if (c.wanted && OthersHold(fd, c.conflicting)) return false;
     return true;
 }
 
@@ -164,7 +164,7 @@ struct OpenRequest {
 // Write access opens read-write where allowed, so that the share locks can be
 // taken. Nothing waits in open: a FIFO opens at once (and stays non-blocking;
 // GetFileType tells it from a file), a regular file is then made blocking.
-int openFd(const std::string& path, Access access, int createFlags) {
+int OpenDescriptor(const std::string& path, Access access, int createFlags) {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | createFlags;
     int fd;
     if (!access.write) {
@@ -179,14 +179,14 @@ int openFd(const std::string& path, Access access, int createFlags) {
 }
 
 // The folder part of a host path ("." for a bare name).
-std::string folderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Makes a rename in the folder of path survive a power cut.
-void flushFolderOf(const std::string& path) {
-    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void FlushFolderOf(const std::string& path) {
+    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     fsync(dir);
     ::close(dir);
@@ -194,26 +194,26 @@ void flushFolderOf(const std::string& path) {
 
 // The new file's value, or 0 with the last error set. existed tells whether
 // the file was there before.
-uintptr_t openFile(LPCSTR name, const OpenRequest& req, bool& existed) {
+uintptr_t OpenByName(LPCSTR name, const OpenRequest& req, bool& existed) {
     std::string path = plat::HostPath(name);
     existed = true;
     bool changes = req.access.write || req.truncate || req.disposition != Disposition::OpenExisting;
-    if (changes && !writesAllowed()) return 0;
+    if (changes && !WritesAllowed()) return 0;
     int fd = -1;
     switch (req.disposition) {
         case Disposition::OpenExisting:
-            fd = openFd(path, req.access, 0);
+            fd = OpenDescriptor(path, req.access, 0);
             break;
         case Disposition::CreateNew:  // never an existing file, never through a link
-            fd = openFd(path, req.access, O_CREAT | O_EXCL | O_NOFOLLOW);
+            fd = OpenDescriptor(path, req.access, O_CREAT | O_EXCL | O_NOFOLLOW);
             existed = fd < 0 && errno == EEXIST;
             break;
         case Disposition::OpenOrCreate:
             // Try both ways a few times in case another process creates or deletes it in between.
             for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-                fd = openFd(path, req.access, O_CREAT | O_EXCL);
+                fd = OpenDescriptor(path, req.access, O_CREAT | O_EXCL);
                 existed = fd < 0 && errno == EEXIST;
-                if (existed) fd = openFd(path, req.access, 0);
+                if (existed) fd = OpenDescriptor(path, req.access, 0);
                 if (fd < 0 && errno != ENOENT) break;
             }
             break;
@@ -228,7 +228,7 @@ uintptr_t openFile(LPCSTR name, const OpenRequest& req, bool& existed) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
-    if (!claimShare(fd, req.access, req.shared)) {
+    if (!ClaimShare(fd, req.access, req.shared)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return 0;
     }
@@ -237,7 +237,7 @@ uintptr_t openFile(LPCSTR name, const OpenRequest& req, bool& existed) {
         SetLastError(plat::ErrorFromErrno(errno));
         return 0;
     }
-    uintptr_t value = addFile(std::move(file));
+    uintptr_t value = AddFile(std::move(file));
     if (!value) SetLastError(ERROR_TOO_MANY_OPEN_FILES);
     return value;
 }
@@ -245,7 +245,7 @@ uintptr_t openFile(LPCSTR name, const OpenRequest& req, bool& existed) {
 // ---- Reading, writing, seeking ----
 
 // Reads until count bytes or the end of the file; -1 on an error.
-long long readAll(OpenFile& f, void* buffer, size_t count) {
+long long ReadAll(OpenFile& f, void* buffer, size_t count) {
     if (!f.access.read) {
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
@@ -265,7 +265,7 @@ long long readAll(OpenFile& f, void* buffer, size_t count) {
 }
 
 // Writes all count bytes; false on an error, with written telling how many went out.
-bool writeAll(OpenFile& f, const void* buffer, size_t count, size_t& written) {
+bool WriteAll(OpenFile& f, const void* buffer, size_t count, size_t& written) {
     written = 0;
     if (!f.access.write) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -285,7 +285,7 @@ bool writeAll(OpenFile& f, const void* buffer, size_t count, size_t& written) {
 
 // Moves to distance from the origin; the position stays where it was when
 // the target is before the start or beyond limit. -1 on an error.
-long long seekFile(OpenFile& f, long long distance, DWORD origin, long long limit) {
+long long SeekFile(OpenFile& f, long long distance, DWORD origin, long long limit) {
     long long base;
     struct stat st;
     switch (origin) {
@@ -318,7 +318,7 @@ long long seekFile(OpenFile& f, long long distance, DWORD origin, long long limi
 
 // ---- _lopen share and access flags ----
 
-bool lopenMode(int mode, Access& access, Access& shared) {
+bool LopenMode(int mode, Access& access, Access& shared) {
     switch (mode & 0x3) {
         case OF_READ: access = {true, false}; break;
         case OF_WRITE: access = {false, true}; break;
@@ -342,43 +342,43 @@ bool lopenMode(int mode, Access& access, Access& shared) {
 
 HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite) {
     OpenRequest req{};
-    if (!lopenMode(iReadWrite, req.access, req.shared)) {
+    if (!LopenMode(iReadWrite, req.access, req.shared)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return HFILE_ERROR;
     }
     req.disposition = Disposition::OpenExisting;
     bool existed;
-    uintptr_t value = openFile(lpPathName, req, existed);
+    uintptr_t value = OpenByName(lpPathName, req, existed);
     return value ? static_cast<HFILE>(value) : HFILE_ERROR;
 }
 
 HFILE WINAPI _lcreat(LPCSTR lpPathName, int /*iAttribute: only normal files are made*/) {
     OpenRequest req{{true, true}, {true, true}, Disposition::OpenOrCreate, true};
     bool existed;
-    uintptr_t value = openFile(lpPathName, req, existed);
+    uintptr_t value = OpenByName(lpPathName, req, existed);
     return value ? static_cast<HFILE>(value) : HFILE_ERROR;
 }
 
 UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
-    long long n = f ? readAll(*f, lpBuffer, uBytes) : -1;
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
+    long long n = f ? ReadAll(*f, lpBuffer, uBytes) : -1;
     return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
 }
 
 UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes) {
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
     size_t written;
-    if (!f || !writeAll(*f, lpBuffer, uBytes, written)) return static_cast<UINT>(HFILE_ERROR);
+    if (!f || !WriteAll(*f, lpBuffer, uBytes, written)) return static_cast<UINT>(HFILE_ERROR);
     return static_cast<UINT>(written);
 }
 
 LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
-    long long pos = f ? seekFile(*f, lOffset, static_cast<DWORD>(iOrigin), LONG_MAX) : -1;
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
+    long long pos = f ? SeekFile(*f, lOffset, static_cast<DWORD>(iOrigin), LONG_MAX) : -1;
     return pos < 0 ? HFILE_ERROR : static_cast<LONG>(pos);
 }
 
-HFILE WINAPI _lclose(HFILE hFile) { return closeFile(valueOf(hFile)) ? 0 : HFILE_ERROR; }
+HFILE WINAPI _lclose(HFILE hFile) { return CloseFile(ValueOf(hFile)) ? 0 : HFILE_ERROR; }
 
 // ---- CreateFileA and the handle functions ----
 
@@ -402,7 +402,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
             return INVALID_HANDLE_VALUE;
     }
     bool existed;
-    uintptr_t value = openFile(lpFileName, req, existed);
+    uintptr_t value = OpenByName(lpFileName, req, existed);
     if (!value) return INVALID_HANDLE_VALUE;
     bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -416,8 +416,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
         SetLastError(ERROR_INVALID_PARAMETER);  // files are opened for plain (synchronous) use only
         return FALSE;
     }
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
-    long long n = f ? readAll(*f, lpBuffer, nNumberOfBytesToRead) : -1;
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
+    long long n = f ? ReadAll(*f, lpBuffer, nNumberOfBytesToRead) : -1;
     if (n < 0) return FALSE;
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(n);
     return TRUE;
@@ -430,15 +430,15 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
     size_t written = 0;
-    bool ok = f && writeAll(*f, lpBuffer, nNumberOfBytesToWrite, written);
+    bool ok = f && WriteAll(*f, lpBuffer, nNumberOfBytesToWrite, written);
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(written);
     return ok;
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod) {
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
     if (!f) return INVALID_SET_FILE_POINTER;
     // Without a high part the distance is a signed 32-bit value and the new
     // position must fit in 32 bits.
@@ -449,7 +449,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistance
                                           static_cast<uint32_t>(lDistanceToMove));
         limit = LLONG_MAX;
     }
-    long long pos = seekFile(*f, distance, dwMoveMethod, limit);
+    long long pos = SeekFile(*f, distance, dwMoveMethod, limit);
     if (pos < 0) return INVALID_SET_FILE_POINTER;
     if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(pos >> 32);
     SetLastError(ERROR_SUCCESS);  // a low part of 0xFFFFFFFF is then told apart from a failure
@@ -457,7 +457,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistance
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
     if (!f) return FALSE;
     if (!f->access.write) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -471,7 +471,7 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
 }
 
 DWORD WINAPI GetFileType(HANDLE hFile) {
-    std::shared_ptr<OpenFile> f = findFile(valueOf(hFile));
+    std::shared_ptr<OpenFile> f = FindFile(ValueOf(hFile));
     struct stat st;
     if (!f || fstat(f->fd, &st) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -484,7 +484,7 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
     return FILE_TYPE_UNKNOWN;
 }
 
-BOOL WINAPI CloseHandle(HANDLE hObject) { return plat::CloseMutex(hObject) || closeFile(valueOf(hObject)); }
+BOOL WINAPI CloseHandle(HANDLE hObject) { return plat::CloseMutex(hObject) || CloseFile(ValueOf(hObject)); }
 
 // ---- Naming files ----
 
@@ -493,7 +493,7 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!writesAllowed()) return FALSE;
+    if (!WritesAllowed()) return FALSE;
     std::string from = plat::HostPath(lpExistingFileName), to = plat::HostPath(lpNewFileName);
     // Both ways are atomic: the new name never names a half-written file.
     unsigned flags = (dwFlags & MOVEFILE_REPLACE_EXISTING) ? 0 : RENAME_NOREPLACE;
@@ -504,7 +504,7 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         else SetLastError(plat::PathErrorFromErrno(err, from));
         return FALSE;
     }
-    if (dwFlags & MOVEFILE_WRITE_THROUGH) flushFolderOf(to);
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) FlushFolderOf(to);
     return TRUE;
 }
 
@@ -517,7 +517,7 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
         SetLastError(ERROR_INVALID_PARAMETER);  // backups are not made here
         return FALSE;
     }
-    if (!writesAllowed()) return FALSE;
+    if (!WritesAllowed()) return FALSE;
     std::string replaced = plat::HostPath(lpReplacedFileName), replacement = plat::HostPath(lpReplacementFileName);
     struct stat st;
     if (::lstat(replaced.c_str(), &st) != 0) {
@@ -531,12 +531,12 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
         SetLastError(plat::PathErrorFromErrno(errno, replacement));
         return FALSE;
     }
-    flushFolderOf(replaced);
+    FlushFolderOf(replaced);
     return TRUE;
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
-    if (!writesAllowed()) return FALSE;
+    if (!WritesAllowed()) return FALSE;
     std::string path = plat::HostPath(lpFileName);
     if (::unlink(path.c_str()) != 0) {
         SetLastError(plat::PathErrorFromErrno(errno, path));

@@ -41,15 +41,21 @@ uint32_t ValueOf(size_t index, uint32_t generation) {
 }
 
 // The slot a value names, if the value is well formed and that slot holds
-// the object of that generation and kind now. Called with the lock held.
-Slot* Live(Table& t, uint32_t value, HandleKind kind) {
+// the object of that generation now. Called with the lock held.
+Slot* Named(Table& t, uint32_t value) {
     uint32_t field = (value >> 2) & ((1u << kIndexBits) - 1);
     if ((value & 3) != 0 || value >> 31 || field < kIndexBase) return nullptr;
     size_t index = field - kIndexBase;
     if (index >= t.slots.size()) return nullptr;
     Slot& slot = t.slots[index];
-    if (!slot.obj || slot.kind != kind || slot.generation != value >> (kIndexBits + 2)) return nullptr;
+    if (!slot.obj || slot.generation != value >> (kIndexBits + 2)) return nullptr;
     return &slot;
+}
+
+// The same, if it also holds an object of that kind.
+Slot* Live(Table& t, uint32_t value, HandleKind kind) {
+    Slot* slot = Named(t, value);
+    return slot && slot->kind == kind ? slot : nullptr;
 }
 
 }  // namespace
@@ -81,6 +87,13 @@ std::shared_ptr<HandleObject> FindHandle(uint32_t value, HandleKind kind) {
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+}
+
+std::optional<HandleKind> KindOf(uint32_t value) {
+    Table& t = table();
+    std::lock_guard<PiMutex> guard(t.lock);
+    if (const Slot* slot = Named(t, value)) return slot->kind;
+    return std::nullopt;
 }
 
 bool RemoveHandle(uint32_t value, HandleKind kind) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace plat {
 
@@ -37,6 +38,10 @@ uint32_t AddHandle(HandleKind kind, std::unique_ptr<HandleObject> obj);
 // of that kind. A value names one object only: once it is removed, its slot
 // serves the next object under a new generation, never under the old value.
 std::shared_ptr<HandleObject> FindHandle(uint32_t value, HandleKind kind);
+
+// The kind of a live handle; none if the value is not one. Sets no error, so
+// that a call taking handles of several kinds can ask before it looks.
+std::optional<HandleKind> KindOf(uint32_t value);
 
 // Removes the handle; the object goes once its last holder lets it go. False
 // if it was not a live handle of that kind.

@@ -35,20 +35,20 @@ struct Blocks {
     std::unordered_map<const void*, BlockInfo> byAddress;
 };
 
-Blocks& blocks() {
+Blocks& AllBlocks() {
     static Blocks* b = new Blocks;  // never destroyed: blocks may be freed during static destruction
     return *b;
 }
 
-BlockInfo* findFixed(Blocks& b, HGLOBAL h) {
+BlockInfo* FindFixed(Blocks& b, HGLOBAL h) {
     auto it = b.byAddress.find(h);
     return it != b.byAddress.end() && it->second.handle == h ? &it->second : nullptr;
 }
 
-MoveableBlock* findMoveable(HGLOBAL h) { return plat::Find<MoveableBlock>(h, plat::HandleKind::GlobalMemory); }
+MoveableBlock* FindMoveable(HGLOBAL h) { return plat::Find<MoveableBlock>(h, plat::HandleKind::GlobalMemory); }
 
 // Throws when the handle table cannot grow; data stays the caller's then.
-HGLOBAL newMoveableHandle(void* data) {
+HGLOBAL NewMoveableHandle(void* data) {
     std::unique_ptr<MoveableBlock> block(new (std::nothrow) MoveableBlock);
     if (!block) throw std::bad_alloc();
     MoveableBlock* raw = block.get();
@@ -59,7 +59,7 @@ HGLOBAL newMoveableHandle(void* data) {
 
 std::atomic<plat::AllocationGate> allocationGate{nullptr};
 
-HGLOBAL invalidHandle() {
+HGLOBAL InvalidHandle() {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
 }
@@ -74,13 +74,13 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, size_t dwBytes) {
     void* data = nullptr;
     if (!gate || gate(dwBytes)) data = (uFlags & GMEM_ZEROINIT) ? std::calloc(1, n) : std::malloc(n);
     if (data) {
-        Blocks& b = blocks();
+        Blocks& b = AllBlocks();
         std::lock_guard<std::mutex> guard(b.lock);
         try {
             BlockInfo& info = b.byAddress.emplace(data, BlockInfo{data, dwBytes}).first->second;
             if (uFlags & GMEM_MOVEABLE) {
                 try {
-                    info.handle = newMoveableHandle(data);
+                    info.handle = NewMoveableHandle(data);
                 } catch (const std::exception&) {
                     b.byAddress.erase(data);
                     throw;
@@ -96,22 +96,22 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, size_t dwBytes) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
-    Blocks& b = blocks();
+    Blocks& b = AllBlocks();
     std::lock_guard<std::mutex> guard(b.lock);
-    if (findFixed(b, hMem)) return hMem;
-    MoveableBlock* block = findMoveable(hMem);
-    if (!block) return invalidHandle();
+    if (FindFixed(b, hMem)) return hMem;
+    MoveableBlock* block = FindMoveable(hMem);
+    if (!block) return InvalidHandle();
     ++block->locks;
     return block->data;
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
-    Blocks& b = blocks();
+    Blocks& b = AllBlocks();
     std::lock_guard<std::mutex> guard(b.lock);
-    if (findFixed(b, hMem)) return TRUE;  // a fixed block has no lock count to lower
-    MoveableBlock* block = findMoveable(hMem);
+    if (FindFixed(b, hMem)) return TRUE;  // a fixed block has no lock count to lower
+    MoveableBlock* block = FindMoveable(hMem);
     if (!block) {
-        invalidHandle();
+        InvalidHandle();
         return FALSE;
     }
     if (block->locks == 0) {
@@ -125,16 +125,16 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
     if (!hMem) return nullptr;
-    Blocks& b = blocks();
+    Blocks& b = AllBlocks();
     std::lock_guard<std::mutex> guard(b.lock);
-    if (findFixed(b, hMem)) {
+    if (FindFixed(b, hMem)) {
         b.byAddress.erase(hMem);
         std::free(hMem);
         return nullptr;
     }
-    MoveableBlock* block = findMoveable(hMem);
+    MoveableBlock* block = FindMoveable(hMem);
     if (!block) {
-        invalidHandle();
+        InvalidHandle();
         return hMem;
     }
     // A locked block is freed too, as documented.
@@ -144,20 +144,20 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
 }
 
 HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
-    Blocks& b = blocks();
+    Blocks& b = AllBlocks();
     std::lock_guard<std::mutex> guard(b.lock);
     auto it = b.byAddress.find(pMem);
-    if (it == b.byAddress.end()) return invalidHandle();
+    if (it == b.byAddress.end()) return InvalidHandle();
     return it->second.handle;
 }
 
 size_t WINAPI GlobalSize(HGLOBAL hMem) {
-    Blocks& b = blocks();
+    Blocks& b = AllBlocks();
     std::lock_guard<std::mutex> guard(b.lock);
-    if (BlockInfo* fixed = findFixed(b, hMem)) return fixed->size;
-    MoveableBlock* block = findMoveable(hMem);
+    if (BlockInfo* fixed = FindFixed(b, hMem)) return fixed->size;
+    MoveableBlock* block = FindMoveable(hMem);
     if (!block) {
-        invalidHandle();
+        InvalidHandle();
         return 0;
     }
     return b.byAddress.at(block->data).size;

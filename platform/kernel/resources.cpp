@@ -13,7 +13,7 @@ namespace {
 
 constexpr uintptr_t kFirstResource = 0x8000;
 
-bool isProgramModule(HMODULE h) { return !h || h == GetModuleHandleA(nullptr); }
+bool IsProgramModule(HMODULE h) { return !h || h == GetModuleHandleA(nullptr); }
 
 // A resource name or type as the caller gives it: an ordinal (MAKEINTRESOURCE
 // or the "#123" string form) or a name, compared without regard to case.
@@ -22,7 +22,7 @@ struct Key {
     const char* name = nullptr;
 };
 
-Key keyOf(LPCSTR s) {
+Key KeyOf(LPCSTR s) {
     if (IS_INTRESOURCE(s)) return {static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)), nullptr};
     if (s[0] == '#' && s[1]) {
         unsigned long id = 0;
@@ -33,19 +33,19 @@ Key keyOf(LPCSTR s) {
     return {0, s};
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool matches(const Key& key, const char* entryName, unsigned entryId) {
+bool Matches(const Key& key, const char* entryName, unsigned entryId) {
     if (!key.name) return !entryName && entryId == key.id;
     if (!entryName) return false;
     const char* a = key.name;
     const char* b = entryName;
     for (; *a && *b; ++a, ++b)
-        if (upper(*a) != upper(*b)) return false;
+        if (Upper(*a) != Upper(*b)) return false;
     return !*a && !*b;
 }
 
-const plat::ResourceEntry* entryOf(const void* handle) {
+const plat::ResourceEntry* EntryOf(const void* handle) {
     uintptr_t v = reinterpret_cast<uintptr_t>(handle);
     if (v < kFirstResource || v - kFirstResource >= plat::kResourceCount) return nullptr;
     return &plat::kResources[v - kFirstResource];
@@ -54,24 +54,24 @@ const plat::ResourceEntry* entryOf(const void* handle) {
 }  // namespace
 
 HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
-    if (!isProgramModule(hModule) || !lpName || !lpType) {
+    if (!IsProgramModule(hModule) || !lpName || !lpType) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    Key name = keyOf(lpName), type = keyOf(lpType);
+    Key name = KeyOf(lpName), type = KeyOf(lpType);
     bool typeFound = false;
     for (unsigned i = 0; i < plat::kResourceCount; ++i) {
         const plat::ResourceEntry& e = plat::kResources[i];
-        if (!matches(type, e.typeName, e.typeId)) continue;
+        if (!Matches(type, e.typeName, e.typeId)) continue;
         typeFound = true;
-        if (matches(name, e.name, e.nameId)) return reinterpret_cast<HRSRC>(kFirstResource + i);
+        if (Matches(name, e.name, e.nameId)) return reinterpret_cast<HRSRC>(kFirstResource + i);
     }
     SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
-    if (!isProgramModule(hModule) || !entryOf(hResInfo)) {
+    if (!IsProgramModule(hModule) || !EntryOf(hResInfo)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -79,12 +79,12 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) {
-    const plat::ResourceEntry* e = entryOf(hResData);
+    const plat::ResourceEntry* e = EntryOf(hResData);
     return e ? const_cast<unsigned char*>(e->data) : nullptr;
 }
 
 DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
-    const plat::ResourceEntry* e = isProgramModule(hModule) ? entryOf(hResInfo) : nullptr;
+    const plat::ResourceEntry* e = IsProgramModule(hModule) ? EntryOf(hResInfo) : nullptr;
     if (!e) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
@@ -93,7 +93,7 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
 }
 
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
-    const plat::ResourceEntry* e = entryOf(FindResourceA(hInstance, MAKEINTRESOURCEA(uID), RT_STRING));
+    const plat::ResourceEntry* e = EntryOf(FindResourceA(hInstance, MAKEINTRESOURCEA(uID), RT_STRING));
     if (!e || !lpBuffer || cchBufferMax < 0) return 0;
     const char* text = reinterpret_cast<const char*>(e->data);
     if (cchBufferMax == 0) {

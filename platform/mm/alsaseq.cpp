@@ -2,7 +2,6 @@
 #include "mm/mididriver.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -49,30 +48,29 @@ const Alsa* LoadAlsa() {
     static Alsa alsa;
     std::call_once(once, [] {
         if (access("/dev/snd/seq", R_OK | W_OK) != 0) return;
-        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return;
-        using plat::Bind;
-        alsa.loaded = Bind(lib, "snd_seq_open", alsa.open) && Bind(lib, "snd_seq_close", alsa.close) &&
-                      Bind(lib, "snd_seq_set_client_name", alsa.setClientName) &&
-                      Bind(lib, "snd_seq_client_id", alsa.clientId) &&
-                      Bind(lib, "snd_seq_client_info_malloc", alsa.clientInfoMalloc) &&
-                      Bind(lib, "snd_seq_client_info_free", alsa.clientInfoFree) &&
-                      Bind(lib, "snd_seq_client_info_set_client", alsa.clientInfoSetClient) &&
-                      Bind(lib, "snd_seq_client_info_get_client", alsa.clientInfoGetClient) &&
-                      Bind(lib, "snd_seq_query_next_client", alsa.queryNextClient) &&
-                      Bind(lib, "snd_seq_port_info_malloc", alsa.portInfoMalloc) &&
-                      Bind(lib, "snd_seq_port_info_free", alsa.portInfoFree) &&
-                      Bind(lib, "snd_seq_port_info_set_client", alsa.portInfoSetClient) &&
-                      Bind(lib, "snd_seq_port_info_set_port", alsa.portInfoSetPort) &&
-                      Bind(lib, "snd_seq_port_info_get_port", alsa.portInfoGetPort) &&
-                      Bind(lib, "snd_seq_port_info_get_capability", alsa.portInfoGetCapability) &&
-                      Bind(lib, "snd_seq_port_info_get_type", alsa.portInfoGetType) &&
-                      Bind(lib, "snd_seq_port_info_get_name", alsa.portInfoGetName) &&
-                      Bind(lib, "snd_seq_query_next_port", alsa.queryNextPort) &&
-                      Bind(lib, "snd_seq_create_simple_port", alsa.createSimplePort) &&
-                      Bind(lib, "snd_seq_connect_to", alsa.connectTo) &&
-                      Bind(lib, "snd_seq_event_output_direct", alsa.outputDirect);
-        // The library stays loaded for the life of the process.
+        alsa.loaded = plat::BindLibrary("libasound.so.2", {
+            {"snd_seq_open", &alsa.open},
+            {"snd_seq_close", &alsa.close},
+            {"snd_seq_set_client_name", &alsa.setClientName},
+            {"snd_seq_client_id", &alsa.clientId},
+            {"snd_seq_client_info_malloc", &alsa.clientInfoMalloc},
+            {"snd_seq_client_info_free", &alsa.clientInfoFree},
+            {"snd_seq_client_info_set_client", &alsa.clientInfoSetClient},
+            {"snd_seq_client_info_get_client", &alsa.clientInfoGetClient},
+            {"snd_seq_query_next_client", &alsa.queryNextClient},
+            {"snd_seq_port_info_malloc", &alsa.portInfoMalloc},
+            {"snd_seq_port_info_free", &alsa.portInfoFree},
+            {"snd_seq_port_info_set_client", &alsa.portInfoSetClient},
+            {"snd_seq_port_info_set_port", &alsa.portInfoSetPort},
+            {"snd_seq_port_info_get_port", &alsa.portInfoGetPort},
+            {"snd_seq_port_info_get_capability", &alsa.portInfoGetCapability},
+            {"snd_seq_port_info_get_type", &alsa.portInfoGetType},
+            {"snd_seq_port_info_get_name", &alsa.portInfoGetName},
+            {"snd_seq_query_next_port", &alsa.queryNextPort},
+            {"snd_seq_create_simple_port", &alsa.createSimplePort},
+            {"snd_seq_connect_to", &alsa.connectTo},
+            {"snd_seq_event_output_direct", &alsa.outputDirect},
+        });
     });
     return alsa.loaded ? &alsa : nullptr;
 }
@@ -187,10 +185,8 @@ void LogAlsaError(const char* file, int line, const char* function, int err, con
 void RouteAlsaErrorsToLog() {
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // the one the audio library loads too
-        if (!lib) return;
-        auto setHandler = reinterpret_cast<int (*)(snd_lib_error_handler_t)>(dlsym(lib, "snd_lib_error_set_handler"));
-        if (setHandler) setHandler(LogAlsaError);
+        decltype(&snd_lib_error_set_handler) setHandler;  // in the library the audio library loads too
+        if (plat::BindLibrary("libasound.so.2", {{"snd_lib_error_set_handler", &setHandler}})) setHandler(LogAlsaError);
     });
 }
 

@@ -47,20 +47,24 @@ struct Fluid {
 Fluid fluid;  // filled before the synthesizer's state becomes kReady
 
 bool LoadFluid() {
-    void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
-    using plat::Bind;
-    return lib && Bind(lib, "fluid_set_log_function", fluid.setLogFunction) &&
-           Bind(lib, "new_fluid_settings", fluid.newSettings) &&
-           Bind(lib, "delete_fluid_settings", fluid.deleteSettings) &&
-           Bind(lib, "fluid_settings_setnum", fluid.settingsSetnum) && Bind(lib, "new_fluid_synth", fluid.newSynth) &&
-           Bind(lib, "fluid_synth_sfload", fluid.sfload) &&
-           Bind(lib, "fluid_synth_all_sounds_off", fluid.allSoundsOff) && Bind(lib, "fluid_synth_cc", fluid.cc) &&
-           Bind(lib, "fluid_synth_noteoff", fluid.noteoff) && Bind(lib, "fluid_synth_noteon", fluid.noteon) &&
-           Bind(lib, "fluid_synth_key_pressure", fluid.keyPressure) &&
-           Bind(lib, "fluid_synth_program_change", fluid.programChange) &&
-           Bind(lib, "fluid_synth_channel_pressure", fluid.channelPressure) &&
-           Bind(lib, "fluid_synth_pitch_bend", fluid.pitchBend) && Bind(lib, "fluid_synth_write_s16", fluid.writeS16) &&
-           Bind(lib, "fluid_synth_get_active_voice_count", fluid.activeVoiceCount);
+    return plat::BindLibrary("libfluidsynth.so.3", {
+               {"fluid_set_log_function", &fluid.setLogFunction},
+               {"new_fluid_settings", &fluid.newSettings},
+               {"delete_fluid_settings", &fluid.deleteSettings},
+               {"fluid_settings_setnum", &fluid.settingsSetnum},
+               {"new_fluid_synth", &fluid.newSynth},
+               {"fluid_synth_sfload", &fluid.sfload},
+               {"fluid_synth_all_sounds_off", &fluid.allSoundsOff},
+               {"fluid_synth_cc", &fluid.cc},
+               {"fluid_synth_noteoff", &fluid.noteoff},
+               {"fluid_synth_noteon", &fluid.noteon},
+               {"fluid_synth_key_pressure", &fluid.keyPressure},
+               {"fluid_synth_program_change", &fluid.programChange},
+               {"fluid_synth_channel_pressure", &fluid.channelPressure},
+               {"fluid_synth_pitch_bend", &fluid.pitchBend},
+               {"fluid_synth_write_s16", &fluid.writeS16},
+               {"fluid_synth_get_active_voice_count", &fluid.activeVoiceCount},
+           });
 }
 
 class FluidEngine : public SynthEngine {

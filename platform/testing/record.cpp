@@ -26,7 +26,7 @@ public:
     std::vector<MidiEvent> midi;
 };
 
-Log& log() {
+Log& TheLog() {
     static Log* l = new Log;  // never destroyed: a timer may still send at exit
     return *l;
 }
@@ -38,7 +38,7 @@ host::Host* Headless(std::string&) { return &headless::Host(); }
 // makes; and on the headless host unless the test installs one of its own,
 // so that no test of the sound opens a real window.
 [[maybe_unused]] const bool listening = [] {
-    SetListener(&log());
+    SetListener(&TheLog());
     host::AddHost("headless", Always, Headless);
     return true;
 }();
@@ -46,19 +46,19 @@ host::Host* Headless(std::string&) { return &headless::Host(); }
 }  // namespace
 
 std::vector<SoundEvent> SoundEvents() {
-    std::lock_guard<std::mutex> guard(log().lock);
-    return log().sounds;
+    std::lock_guard<std::mutex> guard(TheLog().lock);
+    return TheLog().sounds;
 }
 
 std::vector<MidiEvent> MidiEvents() {
-    std::lock_guard<std::mutex> guard(log().lock);
-    return log().midi;
+    std::lock_guard<std::mutex> guard(TheLog().lock);
+    return TheLog().midi;
 }
 
 void ClearRecords() {
-    std::lock_guard<std::mutex> guard(log().lock);
-    log().sounds.clear();
-    log().midi.clear();
+    std::lock_guard<std::mutex> guard(TheLog().lock);
+    TheLog().sounds.clear();
+    TheLog().midi.clear();
 }
 
 }  // namespace mm

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "gdi/gdi_internal.h"
+#include "user/control.h"
 #include "user/raster.h"
-#include "user/user_internal.h"
 
 namespace user {
 namespace {
@@ -14,15 +14,9 @@ struct ButtonState : ControlState {
     bool checked = false;
     bool tracking = false;  // the left button went down on it; the mouse is captured
     bool spaceDown = false; // Space went down on it
-    HFONT font = nullptr;
 };
 
 constexpr int kRadioSize = 13;
-
-ButtonState* StateOf(HWND hwnd) {
-    WindowPtr w = Get(hwnd);
-    return w ? static_cast<ButtonState*>(w->control.get()) : nullptr;
-}
 
 UINT TypeOf(const Window& w) { return w.style & BS_TYPEMASK; }
 
@@ -88,31 +82,30 @@ void DrawPush(const Window& w, const ButtonState& s, HDC dc) {
     DrawLabel(w, s, dc, rc, DT_CENTER);
 }
 
-void Draw(HWND hwnd, HDC dc, UINT action) {
-    WindowPtr w = Get(hwnd);
-    ButtonState* s = StateOf(hwnd);
-    if (!w || !s) return;
-    switch (TypeOf(*w)) {
-    case BS_OWNERDRAW: DrawOwnerDrawn(*w, *s, dc, action); break;
+void Draw(const Window& w, const ButtonState& s, HDC dc, UINT action) {
+    switch (TypeOf(w)) {
+    case BS_OWNERDRAW: DrawOwnerDrawn(w, s, dc, action); break;
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: DrawRadio(*w, *s, dc); break;
-    default: DrawPush(*w, *s, dc); break;
+    case BS_AUTORADIOBUTTON: DrawRadio(w, s, dc); break;
+    default: DrawPush(w, s, dc); break;
     }
 }
 
 // State changes are drawn at once, not at the next paint: a keyboard flash
 // shows the pressed look while the program busy-waits.
-void Redraw(HWND hwnd, UINT action) {
-    if (!IsWindowVisible(hwnd)) return;
+void DrawNow(HWND hwnd, UINT action) {
+    WindowPtr w = Get(hwnd);
+    ButtonState* s = StateOf<ButtonState>(hwnd);
+    if (!w || !s || !IsWindowVisible(hwnd)) return;
     HDC dc = GetDC(hwnd);
-    Draw(hwnd, dc, action);
+    Draw(*w, *s, dc, action);
     ReleaseDC(hwnd, dc);
     PresentScreen();
 }
 
 void SetPressed(HWND hwnd, bool pressed) {
-    if (ButtonState* s = StateOf(hwnd)) s->pressed = pressed;
-    Redraw(hwnd, ODA_SELECT);
+    if (ButtonState* s = StateOf<ButtonState>(hwnd)) s->pressed = pressed;
+    DrawNow(hwnd, ODA_SELECT);
 }
 
 void Clicked(HWND hwnd) {
@@ -129,25 +122,21 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowPtr w = Get(hwnd);
-    if (!w) return 0;
-    if (message == WM_NCCREATE) w->control = std::make_unique<ButtonState>();
-    ButtonState* s = StateOf(hwnd);
+    auto [w, s] = OpenControl<ButtonState>(hwnd, message);
     if (!s) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (std::optional<LRESULT> r = AnswerFontAndText(hwnd, *s, Redraw::kOver, message, wParam, lParam)) return *r;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Draw(hwnd, dc, ODA_DRAWENTIRE);
-        EndPaint(hwnd, &ps);
+    case WM_PAINT:
+        PaintControl<ButtonState>(hwnd, [](const Window& w, const ButtonState& state, HDC dc) {
+            Draw(w, state, dc, ODA_DRAWENTIRE);
+        });
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;  // the paint covers everything
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
-        if ((s = StateOf(hwnd))) s->tracking = true;
+        if ((s = StateOf<ButtonState>(hwnd))) s->tracking = true;
         SetPressed(hwnd, true);
         return 0;
     case WM_MOUSEMOVE:
@@ -158,7 +147,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         s->tracking = false;
         bool click = Inside(hwnd, lParam);
         ReleaseCapture();
-        if ((s = StateOf(hwnd)) && s->pressed) SetPressed(hwnd, false);
+        if ((s = StateOf<ButtonState>(hwnd)) && s->pressed) SetPressed(hwnd, false);
         if (click) Clicked(hwnd);
         return 0;
     }
@@ -187,10 +176,10 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             s->spaceDown = false;
             SetPressed(hwnd, false);
         }
-        Redraw(hwnd, ODA_FOCUS);
+        DrawNow(hwnd, ODA_FOCUS);
         return 0;
     case WM_SETFOCUS:
-        Redraw(hwnd, ODA_FOCUS);
+        DrawNow(hwnd, ODA_FOCUS);
         return 0;
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -205,20 +194,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_SETCHECK:
         if (s->checked != (wParam == BST_CHECKED)) {
             s->checked = wParam == BST_CHECKED;
-            Redraw(hwnd, ODA_SELECT);
+            DrawNow(hwnd, ODA_SELECT);
         }
         return 0;
-    case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam) InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return r;
-    }
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

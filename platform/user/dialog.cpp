@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "user/user_internal.h"
+#include "user/control.h"
 
 namespace user {
 namespace {
@@ -19,17 +19,10 @@ struct DialogState : ControlState {
     bool ended = false;
     INT_PTR result = 0;
     HFONT ownFont = nullptr;  // made from the template's DS_SETFONT entry
-    HFONT font = nullptr;
     ~DialogState() override {
         if (ownFont) DeleteObject(ownFont);
     }
 };
-
-DialogState* StateOf(HWND hwnd) {
-    WindowPtr w = Get(hwnd);
-    if (!w || w->proc != DialogProc) return nullptr;
-    return static_cast<DialogState*>(w->control.get());
-}
 
 // Dialog units to pixels, rounded as MulDiv rounds.
 int Scale(int value, int base, int divisor) {
@@ -158,11 +151,9 @@ bool IsCtlColor(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <
 }  // namespace
 
 LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowPtr w = Get(hwnd);
-    if (!w) return 0;
-    if (message == WM_NCCREATE) w->control = std::make_unique<DialogState>();
-    DialogState* d = StateOf(hwnd);
-    DLGPROC proc = d ? d->proc : nullptr;
+    auto [w, d] = OpenControl<DialogState>(hwnd, message);
+    if (!d) return DefWindowProcA(hwnd, message, wParam, lParam);
+    DLGPROC proc = d->proc;
     INT_PTR handled = proc ? proc(hwnd, message, wParam, lParam) : 0;
 
     // What the procedure returns is the message's result only for these.
@@ -171,6 +162,7 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
     if (handled) return message == WM_ERASEBKGND || message == WM_DRAWITEM ? TRUE : 0;
+    if (std::optional<LRESULT> r = AnswerFontAndText(hwnd, *d, Redraw::kNothing, message, wParam, lParam)) return *r;
 
     switch (message) {
     case WM_ERASEBKGND: {
@@ -187,11 +179,6 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         if (HWND first = FirstControl(hwnd)) SetFocus(first);
         return 0;
-    case WM_SETFONT:
-        if (d) d->font = reinterpret_cast<HFONT>(wParam);
-        return 0;
-    case WM_GETFONT:
-        return d ? reinterpret_cast<LRESULT>(d->font) : 0;
     case DM_GETDEFID:
         return MAKELRESULT(DefaultId(hwnd), DC_HASDEFID);
     default:
@@ -200,10 +187,10 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void SetDialogProcedure(HWND dialog, DLGPROC proc) {
-    if (DialogState* d = StateOf(dialog)) d->proc = proc;
+    if (DialogState* d = StateOf<DialogState>(dialog)) d->proc = proc;
 }
 
-bool IsDialog(HWND hwnd) { return StateOf(hwnd) != nullptr; }
+bool IsDialog(HWND hwnd) { return StateOf<DialogState>(hwnd) != nullptr; }
 
 namespace {
 
@@ -286,7 +273,7 @@ bool MoveFocus(HWND dialog, HWND focus, WPARAM key) {
 bool IsDialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     HWND dialog = TopLevelOf(msg.hwnd);
-    if (!StateOf(dialog)) return false;
+    if (!StateOf<DialogState>(dialog)) return false;
     switch (msg.wParam) {
     case VK_TAB:
     case VK_LEFT:
@@ -319,10 +306,10 @@ INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal) {
     } else {
         disable(owner);
     }
-    DialogState* d = StateOf(dialog);
+    DialogState* d = StateOf<DialogState>(dialog);
     if (d && !d->ended) ShowWindow(dialog, SW_SHOW);
 
-    while ((d = StateOf(dialog)) && !d->ended) {
+    while ((d = StateOf<DialogState>(dialog)) && !d->ended) {
         MSG msg;
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0) {
@@ -335,7 +322,7 @@ INT_PTR RunModal(HWND dialog, HWND owner, bool taskModal) {
             DispatchMessageA(&msg);
         }
     }
-    INT_PTR result = (d = StateOf(dialog)) ? d->result : 0;
+    INT_PTR result = (d = StateOf<DialogState>(dialog)) ? d->result : 0;
     // The owner comes back before the dialog goes, so that it takes the activation.
     for (HWND h : disabled) {
         WindowPtr w = Get(h);
@@ -377,7 +364,7 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
     HWND dialog = CreateWindowExA(exStyle, kDialogClass, title.c_str(), style & ~WS_VISIBLE, origin.x + Scale(x, kBaseX, 4),
                                   origin.y + Scale(y, kBaseY, 8), Scale(cx, kBaseX, 4), Scale(cy, kBaseY, 8),
                                   (style & WS_CHILD) ? parent : owner, nullptr, instance, nullptr);
-    DialogState* d = StateOf(dialog);
+    DialogState* d = StateOf<DialogState>(dialog);
     if (!d) {
         if (dialog) DestroyWindow(dialog);
         if (font) DeleteObject(font);
@@ -397,7 +384,7 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
 }
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
-    DialogState* d = StateOf(dialog);
+    DialogState* d = StateOf<DialogState>(dialog);
     if (!d) return FALSE;
     d->ended = true;  // the modal loop ends after the message being handled
     d->result = result;

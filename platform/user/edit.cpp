@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "user/user_internal.h"
+#include "user/control.h"
 
 namespace user {
 namespace {
@@ -13,15 +13,9 @@ constexpr size_t kMaxText = 1024;
 constexpr int kPadding = 5;
 
 struct EditState : ControlState {
-    HFONT font = nullptr;
     size_t caret = 0;  // in characters
     int scroll = 0;    // pixels of text hidden on the left
 };
-
-EditState* StateOf(HWND hwnd) {
-    WindowPtr w = Get(hwnd);
-    return w ? static_cast<EditState*>(w->control.get()) : nullptr;
-}
 
 int TextWidth(HDC dc, const std::string& text, size_t count) {
     SIZE size{};
@@ -29,38 +23,31 @@ int TextWidth(HDC dc, const std::string& text, size_t count) {
     return size.cx;
 }
 
-void Paint(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    WindowPtr w = Get(hwnd);
-    EditState* s = StateOf(hwnd);
-    if (w && s) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        bool focused = GetFocus() == hwnd, disabled = (w->style & WS_DISABLED) != 0;
-        HBRUSH frame = CreateSolidBrush(focused ? RGB(58, 111, 216) : RGB(152, 162, 179));
-        FillRect(dc, &rc, frame);
-        DeleteObject(frame);
-        RECT inside{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
-        auto brush = reinterpret_cast<HBRUSH>(Send(w->parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                                                   reinterpret_cast<LPARAM>(hwnd)));
-        FillRect(dc, &inside, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        HGDIOBJ old = SelectObject(dc, s->font ? s->font : SystemFont());
-        int caretX = TextWidth(dc, w->text, s->caret);
-        int room = inside.right - inside.left - 2 * kPadding;
-        s->scroll = std::clamp(s->scroll, std::max(0, caretX - room), caretX);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, disabled ? RGB(150, 150, 150) : RGB(30, 30, 30));
-        RECT text{inside.left + kPadding - s->scroll, inside.top, inside.right - kPadding, inside.bottom};
-        DrawTextA(dc, w->text.c_str(), -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        if (focused) {
-            RECT caret{inside.left + kPadding + caretX - s->scroll, inside.top + 4,
-                       inside.left + kPadding + caretX - s->scroll + 1, inside.bottom - 4};
-            FillRect(dc, &caret, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        }
-        SelectObject(dc, old);
+void Paint(const Window& w, EditState& s, HDC dc) {
+    RECT rc;
+    GetClientRect(w.hwnd, &rc);
+    bool focused = GetFocus() == w.hwnd, disabled = (w.style & WS_DISABLED) != 0;
+    HBRUSH frame = CreateSolidBrush(focused ? RGB(58, 111, 216) : RGB(152, 162, 179));
+    FillRect(dc, &rc, frame);
+    DeleteObject(frame);
+    RECT inside{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+    auto brush = reinterpret_cast<HBRUSH>(Send(w.parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                               reinterpret_cast<LPARAM>(w.hwnd)));
+    FillRect(dc, &inside, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ old = SelectObject(dc, s.font ? s.font : SystemFont());
+    int caretX = TextWidth(dc, w.text, s.caret);
+    int room = inside.right - inside.left - 2 * kPadding;
+    s.scroll = std::clamp(s.scroll, std::max(0, caretX - room), caretX);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, disabled ? RGB(150, 150, 150) : RGB(30, 30, 30));
+    RECT text{inside.left + kPadding - s.scroll, inside.top, inside.right - kPadding, inside.bottom};
+    DrawTextA(dc, w.text.c_str(), -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (focused) {
+        RECT caret{inside.left + kPadding + caretX - s.scroll, inside.top + 4,
+                   inside.left + kPadding + caretX - s.scroll + 1, inside.bottom - 4};
+        FillRect(dc, &caret, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
-    EndPaint(hwnd, &ps);
+    SelectObject(dc, old);
 }
 
 // The caret position nearest to client x.
@@ -84,14 +71,15 @@ size_t CaretAt(HWND hwnd, const Window& w, const EditState& s, int x) {
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowPtr w = Get(hwnd);
-    if (!w) return 0;
-    if (message == WM_NCCREATE) w->control = std::make_unique<EditState>();
-    EditState* s = StateOf(hwnd);
+    auto [w, s] = OpenControl<EditState>(hwnd, message);
     if (!s) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (std::optional<LRESULT> r = AnswerFontAndText(hwnd, *s, Redraw::kOver, message, wParam, lParam)) {
+        if (message == WM_SETTEXT) s->caret = w->text.size();
+        return *r;
+    }
     switch (message) {
     case WM_PAINT:
-        Paint(hwnd);
+        PaintControl<EditState>(hwnd, Paint);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -129,18 +117,6 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
-    case WM_SETFONT:
-        s->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam) InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
-        if ((s = StateOf(hwnd))) s->caret = w->text.size();
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return r;
-    }
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

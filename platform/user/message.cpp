@@ -383,7 +383,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd && !Get(hwnd)) {
-        SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     MSG m{};

@@ -1,6 +1,7 @@
 // Signals that end the session become WM_ENDSESSION. The handler only
 // writes a byte to a pipe; a watcher thread turns the byte into a flag and
-// wakes the user-interface thread, which does the work.
+// wakes the user-interface thread, which does the work. A lost display sends
+// WM_ENDSESSION straight away: the host cannot go back to where it met the loss.
 #include "user/session.h"
 
 #include <windows.h>
@@ -20,6 +21,7 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 std::atomic<bool> endAsked{false};
+bool ending = false;  // the window's handler may itself pump messages
 
 void OnSignal(int) {
     int saved = errno;
@@ -40,6 +42,15 @@ void Watch() {
     }
 }
 
+void EndSession() {
+    ending = true;
+    if (HWND main = MainWindow()) {
+        Send(main, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        Send(main, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    }
+    ExitProcess(0);
+}
+
 }  // namespace
 
 void EndSessionOnSignals() {
@@ -58,15 +69,12 @@ void EndSessionOnSignals() {
 }
 
 void EndSessionIfAsked() {
-    if (!endAsked.load(std::memory_order_acquire)) return;
-    static bool ending = false;  // the window's handler may itself pump messages
-    if (ending) return;
-    ending = true;
-    if (HWND main = MainWindow()) {
-        Send(main, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
-        Send(main, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
-    }
-    ExitProcess(0);
+    if (!endAsked.load(std::memory_order_acquire) || ending) return;
+    EndSession();
 }
+
+// Also while an end is already under way further up: that one cannot be
+// gone back to, and the window's handler saves only what is still there.
+void EndSessionOnLostDisplay() { host::Current().OnDisplayLost(EndSession); }
 
 }  // namespace user

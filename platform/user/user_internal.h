@@ -25,9 +25,10 @@ struct WindowClass {
     bool mouseTransparent = false;  // static controls let the mouse through to their parent
 };
 
-// Per-window state of the built-in controls and dialogs.
+// Per-window state of the built-in controls and dialogs (user/control.h).
 struct ControlState {
     virtual ~ControlState() = default;
+    HFONT font = nullptr;  // WM_SETFONT's; null: the system font
 };
 
 struct Window {

@@ -127,7 +127,7 @@ void ShowTitleAndIcon(const Window& w) {
 BOOL OnPeerWindow(PeerCall call, HWND hwnd, int arg = 0) {
     int result = 0;
     if (hwnd && CallPeerWindow(call, hwnd, arg, result)) return result;
-    SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
 }
 
@@ -182,7 +182,7 @@ WindowPtr Get(HWND hwnd) {
     // Held while it is read: PostMessageA looks windows up from any thread.
     std::shared_ptr<WindowHandle> h = plat::Hold<WindowHandle>(hwnd, plat::HandleKind::Window);
     if (!h) {
-        SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     return h->window;
@@ -329,7 +329,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     cls->cursor = wc->hCursor;
     cls->background = wc->hbrBackground;
     ATOM atom = AddClass(cls);
-    if (!atom) SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
+    if (!atom) SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return atom;
 }
 
@@ -339,16 +339,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     EnsureUiThread();
     std::shared_ptr<WindowClass> cls = FindClass(className);
     if (!cls) {
-        SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
     WindowPtr parent = Get(parentOrOwner);
     if (IsChildStyle(style) && !parent) {
-        SetLastError(1406);  // ERROR_TLW_WITH_WSCHILD
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
         return nullptr;
     }
     if (parentOrOwner && !parent) {
-        SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
 

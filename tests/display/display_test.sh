@@ -9,35 +9,23 @@ quillon=$1 resources=$2 copy=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check="/usr/bin/python3 $here/check_shot.py"
 
+source "$here/../x_session.sh"
 work=$(mktemp -d)
-xvfb=""
+xvfb_pid=""
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2> /dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   [ -n "${KEEP_SHOTS:-}" ] || rm -rf "$work"  # KEEP_SHOTS=1 keeps the screenshots to look at
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1; }
 
-# start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY. Xvfb
-# picks a free display number itself and writes it once it takes
-# connections; the server must then answer a client within 30 s.
+# start_x WIDTHxHEIGHT: a private X server of that size in DISPLAY, in place
+# of the one before.
 start_x() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null && wait "$xvfb" 2> /dev/null
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-  xvfb=$!
-  local n=""
-  for _ in $(seq 300); do
-    n=$(head -n 1 "$work/display" 2> /dev/null)
-    [ -n "$n" ] && xdpyinfo -display ":$n" > /dev/null 2>&1 && break
-    kill -0 "$xvfb" 2> /dev/null || fail "Xvfb ended"
-    n=""
-    sleep 0.1
-  done
-  [ -n "$n" ] || fail "no X server answered within 30 s"
-  export DISPLAY=":$n"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  start_xvfb "$1"
 }
 
 # start_game: the game in a fresh folder with its pages; its window in $win.
@@ -46,24 +34,14 @@ start_game() {
   mkdir -p "$work/game" "$work/runtime"
   chmod 700 "$work/runtime"
   cp "$resources"/pages/*.qpg "$work/game/"
-  # Once in a while, in full runs of the test command, the program found the
-  # server unreachable although xdpyinfo had just been answered; not yet
-  # understood, so a start that ends that way is tried once more, and said.
-  for attempt in 1 2; do
-    (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
-    pid=$!
-    win=""
-    for _ in $(seq 100); do
-      win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
-      [ -n "$win" ] && break
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
+  (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
+  pid=$!
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
     [ -n "$win" ] && break
-    grep -q "the display cannot be reached" "$work/out.log" && [ "$attempt" = 1 ] || break
-    echo "the program found $DISPLAY unreachable; starting it once more"
-    wait "$pid" 2> /dev/null
-    pid=""
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
   done
   [ -n "$win" ] || fail "no visible window of the program"
   sleep 1  # the intro's first frame

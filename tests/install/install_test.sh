@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*"; [ -f "$work/out.log" ] && cat "$work/out.log"; exit 1;
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
 
-shipped=(page05.qpg page13.qpg page22.qpg page26.qpg page44.qpg buy_me.qpg quillon.mid)
+shipped=($(grep -o "[a-z0-9_]*\.qpg" "$src/page/pagelist.h") quillon.mid)  # the game's pages and its song
 desktop=$prefix/share/applications/quillon.desktop
 metainfo=$prefix/share/metainfo/example.quillon.Quillon.metainfo.xml
 thumbnailer=$prefix/share/thumbnailers/quillon.thumbnailer

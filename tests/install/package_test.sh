@@ -44,7 +44,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # From the program's libraries, plus what it opens when it runs.
 for d in libc6 libsdl2-2.0-0 libfreetype6 libfontconfig1 libcairo2 libgdk-pixbuf-2.0-0 \
-         libfluidsynth3 libcups2 "timgm6mb-soundfont | fluid-soundfont-gm" fonts-liberation; do
+         libfluidsynth3 libcups2 libnotify4 "timgm6mb-soundfont | fluid-soundfont-gm" fonts-liberation; do
   grep -qF "$d" <<< "$depends" || fail "Depends lacks $d"
 done
 

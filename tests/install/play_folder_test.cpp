@@ -17,16 +17,22 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/play_folder.h"
+#include "page/pagelist.h"
 #include "support/durable_renames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kShipped[] = {"page05.qpg", "page13.qpg", "page22.qpg", "page26.qpg",
-                                "page44.qpg", "buy_me.qpg", "quillon.mid"};
+// What the build ships: the game's pages and its song.
+const std::vector<std::string> kShipped = [] {
+    std::vector<std::string> names(std::begin(PageNames), std::end(PageNames));
+    names.push_back("quillon.mid");
+    return names;
+}();
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +76,7 @@ TEST_F(PlayFolder, FirstStartSeedsTheUserFolderAndPlaysThere) {
     std::string why;
     ASSERT_EQ(host::EnterPlayFolder(why), kKeeping) << why;
     EXPECT_EQ(fs::current_path(), fs::canonical(user_));
-    for (const char* name : kShipped) EXPECT_EQ(Read(user_ / name), Read(shipped_ / name)) << name;
+    for (const std::string& name : kShipped) EXPECT_EQ(Read(user_ / name), Read(shipped_ / name)) << name;
     // Nothing but the shipped files: no temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(user_), fs::directory_iterator()), std::size(kShipped));
 }
@@ -153,8 +159,8 @@ TEST_F(PlayFolder, AUserFolderThatCannotBeHadIsToldAndTheShippedCopiesArePlayed)
 // Root passes every permission check: the check runs as nobody.
 TEST_F(PlayFolder, AReadOnlyUserFolderThatLacksAPageIsToldAndTheShippedCopiesArePlayed) {
     fs::create_directories(user_);
-    for (const char* name : kShipped)
-        if (std::string(name) != "page13.qpg") Write(user_ / name, "coloured");
+    for (const std::string& name : kShipped)
+        if (name != "page13.qpg") Write(user_ / name, "coloured");
     fs::permissions(root_, fs::perms(0755));
     fs::permissions(root_ / "data", fs::perms(0755));
     fs::permissions(user_, fs::perms(0555));
@@ -225,7 +231,7 @@ TEST_F(PlayFolder, EverySeededCopyIsFlushedBeforeItsRenameAndTheFolderAfter) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     durable::Renames renames = durable::Check(trace, fs::canonical(user_).string());
     EXPECT_EQ(renames.faults, std::vector<std::string>{});
-    for (const char* name : kShipped) EXPECT_EQ(renames.names[name], 1) << name;
+    for (const std::string& name : kShipped) EXPECT_EQ(renames.names[name], 1) << name;
     EXPECT_EQ(renames.names.size(), std::size(kShipped));
 }
 

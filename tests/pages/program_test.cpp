@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "child.h"
+#include "page/pagelist.h"
 #include "support/durable_renames.h"
 #include "support/temp_dir.h"
 
@@ -31,7 +32,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-constexpr const char* kPages[] = {"page05.qpg", "page13.qpg", "page22.qpg", "page26.qpg", "page44.qpg", "buy_me.qpg"};
 constexpr size_t kSavedSize = 1078 + 303600;
 
 int Setting(const char* name, int fallback) {
@@ -42,7 +42,7 @@ int Setting(const char* name, int fallback) {
 class Pages : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : kPages) {
+        for (const char* name : PageNames) {
             std::vector<uint8_t> file = ReadFile((fs::path(QUILLON_SOURCE_DIR) / "resources/pages" / name).string());
             lineArt_[name] = LineArt(file);
             shipped_[name] = std::move(file);
@@ -51,7 +51,7 @@ protected:
     }
 
     static void CopyPages(const fs::path& folder) {
-        for (const char* name : kPages) fs::copy_file(fs::path(QUILLON_SOURCE_DIR) / "resources/pages" / name, folder / name);
+        for (const char* name : PageNames) fs::copy_file(fs::path(QUILLON_SOURCE_DIR) / "resources/pages" / name, folder / name);
     }
 
     // The line art of a shipped 1-bit page: one flag a pixel, rows bottom-up.
@@ -79,7 +79,7 @@ protected:
     }
 
     void ExpectEveryPageWhole(const fs::path& folder = ".") const {
-        for (const char* name : kPages) EXPECT_EQ(Damage(folder, name), "") << folder / name;
+        for (const char* name : PageNames) EXPECT_EQ(Damage(folder, name), "") << folder / name;
     }
 
     static std::vector<std::string> TemporaryFiles(const fs::path& folder = ".") {

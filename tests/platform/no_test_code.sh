@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fails if the program holds the headless host, the test API, the log of
-# sounds and MIDI calls, the test devices or any other test seam. (The
-# printer device context's own record of a page is the program's.)
+# sounds and MIDI calls, the test devices, the print job's hold or any other
+# test seam. (The printer device context's own record of a page is the
+# program's.)
 set -u
 program=$1
 symbols=$(nm -C "$program") || { echo "nm failed on $program"; exit 1; }
 [ -n "$symbols" ] || { echo "no symbols in $program"; exit 1; }
-found=$(grep -i -E 'headless|RecordMidi|RecordSound|SoundEvents|MidiEvents|ClearRecords|TestDevice|ForTest|mm::Log\b' <<< "$symbols")
+found=$(grep -i -E 'headless|RecordMidi|RecordSound|SoundEvents|MidiEvents|ClearRecords|TestDevice|TestDriver|DeliveryHook|ForTest|mm::Log\b' <<< "$symbols")
 if [ -n "$found" ]; then
   echo "test code in $program:"
   echo "$found"

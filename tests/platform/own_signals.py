@@ -60,7 +60,7 @@ def mask(status, field):
 def main():
     read_fd, write_fd = os.pipe()
     procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten",
-                                   "tcp"], pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                   "tcp", "-noreset"], pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     os.close(write_fd)
     with os.fdopen(read_fd) as f:
         display = ":" + f.readline().strip()
@@ -75,11 +75,15 @@ def main():
     def xdotool(*args):
         return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=20).stdout.strip()
 
-    # Xvfb takes connections once it has written its number; one look makes sure.
+    # Xvfb takes connections once it has written its number; one look makes
+    # sure. Without -noreset the server would start afresh when that look
+    # leaves, and refuse the program meanwhile.
     for _ in range(100):
         if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
             break
         time.sleep(0.1)
+    else:
+        fail("the private X server did not answer within 10 s")
     p = subprocess.Popen([quillon], cwd=game, env=env, preexec_fn=defaults, restore_signals=False,
                          stdout=open(os.path.join(work, "out.log"), "w"), stderr=subprocess.STDOUT)
     procs.append(p)

@@ -30,6 +30,7 @@
 #include "platform/gdi/print_errand.h"
 #include "platform/gdi/printer.h"
 #include "testing/headless.h"
+#include "testing/print_hold.h"
 
 namespace {
 

@@ -11,11 +11,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "pdf_raster.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/printer.h"
 #include "private_server.h"
 #include "testing/headless.h"
+#include "testing/print_hold.h"
 #include "temp_dir.h"
 
 namespace {
@@ -148,6 +152,140 @@ TEST_F(PrinterDc, AnAbortProcedureThatSaysStopCancels) {
     EXPECT_EQ(SP_APPABORT, EndDoc(dc_));
     gdi::SetDeliveryHook(nullptr);
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// Every drawing call on a printer DC either puts its work on the sheet or
+// fails and says why; none reports success and leaves the sheet as it was.
+// Each call draws in a cell of its own, filled grey before, and the cell's
+// middle on the PDF shows what became of it.
+TEST_F(PrinterDc, EveryDrawingCallIsOnTheSheetOrFails) {
+    constexpr DWORD kUntouched = 0xC0DE;
+    constexpr uint32_t kGrey = 0x808080, kRed = 0xFF0000, kGreen = 0x00A000, kBlue = 0x0000FF, kOrange = 0xFF8000;
+    gdi::SheetGeometry sheet = gdi::SheetFromMedia(21000, 29700, 0, 0, 0, 0, 300, 300);
+    fs::path pdf = dir_.Path() / "calls.pdf";
+    dc_ = gdi::CreatePrinterDC({"", "", pdf.string()}, sheet);
+    DOCINFOA di{sizeof(DOCINFOA), "calls", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc_, &di), 0);
+    ASSERT_GT(StartPage(dc_), 0);
+
+    HBRUSH grey = CreateSolidBrush(RGB(0x80, 0x80, 0x80)), red = CreateSolidBrush(RGB(0xFF, 0, 0));
+    HBRUSH green = CreateSolidBrush(RGB(0, 0xA0, 0)), blueBrush = CreateSolidBrush(RGB(0, 0, 0xFF));
+    SelectObject(dc_, green);
+    HDC memory = CreateCompatibleDC(nullptr);
+    const int w = 200;  // the side of a cell
+    HBITMAP blue = CreateCompatibleBitmap(memory, w, w);
+    SelectObject(memory, blue);
+    RECT all{0, 0, w, w};
+    FillRect(memory, &all, blueBrush);
+    struct {
+        BITMAPINFOHEADER h;
+        uint32_t pixels[4];
+    } dib{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {kOrange, kOrange, kOrange, kOrange}};
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(&dib);
+    const uint32_t argb[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+
+    struct Call {
+        const char* name;
+        std::function<bool(const RECT& cell)> draw;  // whether the call said it drew
+        DWORD error;      // 0 where the call draws, or the error it fails with
+        uint32_t middle;  // what it draws at the cell's middle
+    };
+    const std::vector<Call> calls = {
+        {"FillRect", [&](const RECT& c) { return FillRect(dc_, &c, red) != 0; }, 0, kRed},
+        {"Rectangle", [&](const RECT& c) { return Rectangle(dc_, c.left, c.top, c.right, c.bottom); }, 0, kGreen},
+        {"Ellipse", [&](const RECT& c) { return Ellipse(dc_, c.left, c.top, c.right, c.bottom); }, 0, kGreen},
+        {"Polygon",
+         [&](const RECT& c) {
+             POINT diamond[4] = {{c.left + w / 2, c.top}, {c.right, c.top + w / 2}, {c.left + w / 2, c.bottom},
+                                 {c.left, c.top + w / 2}};
+             return Polygon(dc_, diamond, 4);
+         },
+         0, kGreen},
+        {"BitBlt", [&](const RECT& c) { return BitBlt(dc_, c.left, c.top, w, w, memory, 0, 0, SRCCOPY); }, 0, kBlue},
+        {"StretchBlt", [&](const RECT& c) { return StretchBlt(dc_, c.left, c.top, w, w, memory, 0, 0, 8, 8, SRCCOPY); },
+         0, kBlue},
+        {"BitBlt PATCOPY", [&](const RECT& c) { return BitBlt(dc_, c.left, c.top, w, w, nullptr, 0, 0, PATCOPY); }, 0,
+         kGreen},
+        {"BitBlt BLACKNESS", [&](const RECT& c) { return BitBlt(dc_, c.left, c.top, w, w, nullptr, 0, 0, BLACKNESS); },
+         0, 0x000000},
+        {"BitBlt WHITENESS", [&](const RECT& c) { return BitBlt(dc_, c.left, c.top, w, w, nullptr, 0, 0, WHITENESS); },
+         0, 0xFFFFFF},
+        {"StretchDIBits",
+         [&](const RECT& c) {
+             return StretchDIBits(dc_, c.left, c.top, w, w, 0, 0, 2, 2, dib.pixels, info, DIB_RGB_COLORS, SRCCOPY) == 2;
+         },
+         0, kOrange},
+        {"SetDIBitsToDevice",
+         [&](const RECT& c) {
+             return SetDIBitsToDevice(dc_, c.left, c.top, 2, 2, 0, 0, 0, 2, dib.pixels, info, DIB_RGB_COLORS) == 2;
+         },
+         0, kGrey},  // two device pixels: too small to see at the middle, looked at below
+        {"BitBlt SRCPAINT", [&](const RECT& c) { return BitBlt(dc_, c.left, c.top, w, w, memory, 0, 0, SRCPAINT); },
+         ERROR_NOT_SUPPORTED, kGrey},
+        {"BitBlt SRCAND", [&](const RECT& c) { return BitBlt(dc_, c.left, c.top, w, w, memory, 0, 0, SRCAND); },
+         ERROR_NOT_SUPPORTED, kGrey},
+        {"StretchDIBits SRCINVERT",
+         [&](const RECT& c) {
+             return StretchDIBits(dc_, c.left, c.top, w, w, 0, 0, 2, 2, dib.pixels, info, DIB_RGB_COLORS, SRCINVERT) != 0;
+         },
+         ERROR_NOT_SUPPORTED, kGrey},
+        {"TextOutA", [&](const RECT& c) { return TextOutA(dc_, c.left, c.top, "WWW", 3); }, ERROR_NOT_SUPPORTED, kGrey},
+        {"DrawTextA",
+         [&](const RECT& c) {
+             RECT r = c;
+             return DrawTextA(dc_, "WWW", -1, &r, DT_SINGLELINE) != 0;
+         },
+         ERROR_NOT_SUPPORTED, kGrey},
+        {"SetPixel", [&](const RECT& c) { return SetPixel(dc_, c.left + w / 2, c.top + w / 2, 0) != CLR_INVALID; },
+         ERROR_NOT_SUPPORTED, kGrey},
+        {"GetPixel", [&](const RECT& c) { return GetPixel(dc_, c.left, c.top) != CLR_INVALID; }, ERROR_NOT_SUPPORTED,
+         kGrey},
+        {"DrawArgb", [&](const RECT& c) { return gdi::DrawArgb(dc_, c.left + w / 2 - 1, c.top + w / 2 - 1, 2, 2, argb); },
+         ERROR_NOT_SUPPORTED, kGrey},
+        {"BitBlt from the printer", [&](const RECT&) { return BitBlt(memory, 0, 0, 1, 1, dc_, 0, 0, SRCCOPY); },
+         ERROR_NOT_SUPPORTED, kGrey},
+    };
+    auto cellOf = [&](size_t i) {
+        int left = 100 + int(i % 8) * 280, top = 100 + int(i / 8) * 280;
+        return RECT{left, top, left + w, top + w};
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i].name);
+        RECT cell = cellOf(i);
+        ASSERT_TRUE(FillRect(dc_, &cell, grey));
+        SetLastError(kUntouched);
+        EXPECT_EQ(calls[i].draw(cell), calls[i].error == 0);
+        EXPECT_EQ(GetLastError(), calls[i].error ? calls[i].error : kUntouched);
+    }
+    ASSERT_GT(EndPage(dc_), 0);
+
+    // Off the page, nothing is drawn.
+    RECT cell = cellOf(0);
+    SetLastError(kUntouched);
+    EXPECT_FALSE(FillRect(dc_, &cell, red));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_READY));
+    EXPECT_FALSE(BitBlt(dc_, 0, 0, 1, 1, memory, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_READY));
+    ASSERT_GT(EndDoc(dc_), 0);
+
+    // At 75 dpi, four device pixels to one.
+    Raster page = Rasterise(pdf, 75);
+    ASSERT_GT(page.width, 0);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i].name);
+        RECT c = cellOf(i);
+        EXPECT_PRED3(Near, page.At((c.left + w / 2) / 4, (c.top + w / 2) / 4), calls[i].middle, 2);
+    }
+    Raster corner = Rasterise(pdf, 300, cellOf(10).left, cellOf(10).top, 4, 4);  // SetDIBitsToDevice's 2 x 2
+    ASSERT_GT(corner.width, 0);
+    EXPECT_PRED3(Near, corner.At(0, 0), kOrange, 2);
+    EXPECT_PRED3(Near, corner.At(3, 3), kGrey, 2);
+
+    for (HGDIOBJ o : {HGDIOBJ(grey), HGDIOBJ(red), HGDIOBJ(blueBrush)}) DeleteObject(o);
+    SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    DeleteObject(green);
+    DeleteDC(memory);
+    DeleteObject(blue);
 }
 
 // Every question to a server that has stopped answering comes back soon

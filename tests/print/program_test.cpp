@@ -6,6 +6,9 @@
 // the sheet), framed in black, placed on Letter at 600 dpi as each renderer
 // places it.
 #include <cups/cups.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,11 +18,13 @@
 
 #include "app/app.h"
 #include "page/page.h"
+#include "pdf_raster.h"
 #include "platform/gdi/print_errand.h"
 #include "platform/gdi/printer.h"
 #include "private_server.h"
 #include "program_fixture.h"
 #include "screens/dialogs.h"
+#include "testing/print_hold.h"
 
 namespace {
 
@@ -29,43 +34,6 @@ const std::string kCupsDir = QUILLON_CUPS_DIR;
 // Letter at 600 dpi: the printable area starts 0.25 inch from the left, 0.2 inch from the top.
 constexpr int kOffsetX = 150, kOffsetY = 120;
 constexpr uint32_t kPanel = 0xFDFDFB;  // the print dialog's and message box's panel
-
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-// Part of the first page at a resolution: pdftoppm's picture of (x, y, w, h),
-// in pixels of that resolution; the whole page when w is 0.
-Raster Rasterise(const fs::path& pdf, int dpi, int x = 0, int y = 0, int w = 0, int h = 0) {
-    fs::path out = fs::path(pdf).replace_extension("");
-    std::vector<std::string> args = {"pdftoppm", "-r", std::to_string(dpi), "-singlefile"};
-    if (w) args.insert(args.end(), {"-x", std::to_string(x), "-y", std::to_string(y), "-W", std::to_string(w), "-H",
-                                    std::to_string(h)});
-    args.insert(args.end(), {pdf.string(), out.string()});
-    Raster r;
-    if (!RunProgram(args)) return r;
-    std::ifstream in(out.string() + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxval;
-    in >> magic >> r.width >> r.height >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255) return {};
-    r.pixels.resize(size_t(r.width) * r.height);
-    for (uint32_t& p : r.pixels) {
-        unsigned char rgb[3];
-        in.read(reinterpret_cast<char*>(rgb), 3);
-        p = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-    }
-    return in ? r : Raster{};
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int s = 0; s <= 16; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance) return false;
-    return true;
-}
 
 // The jobs of a queue, the active ones unless `which` says otherwise.
 int Jobs(const std::string& queue, int which = CUPS_WHICHJOBS_ACTIVE) {
@@ -91,6 +59,8 @@ protected:
         setenv("CUPS_SERVER", (kCupsDir + "/cups.sock").c_str(), 1);
         setenv("HOME", Dir().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (Dir() / "config").c_str(), 1);
+        // A session bus nobody listens on: a saved file's notification goes nowhere.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (Dir() / "no-bus").string()).c_str(), 1);
         CopyAllPages();
     }
 
@@ -347,6 +317,34 @@ TEST_F(PrintProgram, TheKeyboardMovesAroundTheDialog) {
     EXPECT_EQ(0, Close());
 }
 
+// The dialog's default button says what it will do with the chosen
+// destination: "Print" for a printer, "Save" for "Save as PDF".
+TEST_F(PrintProgram, TheDefaultButtonSaysPrintOrSave) {
+    StartWith(PRINT_DEFAULT, "CANCEL");  // a queue this test never prints on
+    OpenDialog();
+    auto text = [](HWND h) {
+        char szText[64] = "";
+        GetWindowTextA(h, szText, sizeof szText);
+        return std::string(szText);
+    };
+    auto press = [](unsigned vk) {
+        headless::KeyDown(vk);
+        headless::KeyUp(vk);
+        ASSERT_TRUE(headless::WaitIdle());
+    };
+    const HWND button = GetDlgItem(GetActiveWindow(), IDOK);
+    EXPECT_EQ("Print", text(button));  // the default printer is chosen
+    for (int i = 0; i < 10 && text(GetFocus()) != "Save as PDF"; ++i) press(VK_DOWN);
+    ASSERT_EQ("Save as PDF", text(GetFocus()));
+    EXPECT_EQ(BST_CHECKED, SendMessageA(GetFocus(), BM_GETCHECK, 0, 0));
+    EXPECT_EQ("Save", text(button));
+    press(VK_UP);  // a printer again
+    EXPECT_EQ("Print", text(button));
+    headless::Type(VK_ESCAPE, 0x1B);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_EQ(0, Close());
+}
+
 // Many panel pixels in the middle of the screen: a message box or the dialog.
 int PanelPixels() {
     int n = 0;
@@ -468,10 +466,63 @@ bool WaitUntil(Condition done, Clock::duration limit) {
 constexpr Clock::duration kGivingUp = 3s;
 
 // What a grown-up takes for "at once": well below the server's bound, and
-// many times what the program takes.
-constexpr Clock::duration kAtOnce = 1s;
+// many times what the program takes (tens of milliseconds on a quiet
+// machine; up to a second when every core is busy with other tests).
+constexpr Clock::duration kAtOnce = 2s;
 
 int Ms(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+
+// "Save as PDF" with a private session bus whose notification service
+// writes down what it is asked to show (notice_listener.py).
+class SavedNotice : public SaveAsPdf {
+protected:
+    void SetUp() override {
+        SaveAsPdf::SetUp();
+        fs::create_directories(Bus());
+        std::string folder = Bus().string();
+        char* args[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(NOTICE_LISTENER), folder.data(),
+                        nullptr};
+        ASSERT_EQ(0, posix_spawn(&listener_, args[0], nullptr, nullptr, args, environ));
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(Bus() / "ready") || Ended(); }, 30s));
+        ASSERT_FALSE(Ended()) << "the notification listener did not start";
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (Bus() / "bus").string()).c_str(), 1);
+    }
+    void TearDown() override {
+        if (listener_ > 0 && !Ended()) {
+            kill(listener_, SIGTERM);
+            int status = 0;
+            ASSERT_EQ(listener_, waitpid(listener_, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the listener did not end cleanly";
+        }
+        SaveAsPdf::TearDown();
+    }
+    fs::path Bus() const { return Dir() / "session"; }
+    // Whether the listener has ended (reaped here).
+    bool Ended() {
+        int status;
+        if (listener_ <= 0 || waitpid(listener_, &status, WNOHANG) != listener_) return false;
+        listener_ = -1;
+        return true;
+    }
+    std::string Notices() const {
+        std::ifstream in(Bus() / "notices");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    pid_t listener_ = -1;
+};
+
+TEST_F(SavedNotice, NamesTheSavedFileAndItsFolder) {
+    StartWith(PRINT_DEFAULT, "");
+    OpenDialog();
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    std::vector<fs::path> pdfs = Pdfs();
+    ASSERT_EQ(1u, pdfs.size());
+    ASSERT_TRUE(WaitUntil([&] { return Notices().find('\n') != std::string::npos; }, 20s)) << "no notification";
+    EXPECT_EQ("Quillon\tSaved \"" + pdfs[0].filename().string() + "\"\tIn the folder " + Docs().string() + "\n",
+              Notices());
+    EXPECT_EQ(0, Close());
+}
 
 // The program against a server of the test's own, which the test makes hang.
 class HungServer : public PrintProgram {

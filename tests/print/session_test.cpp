@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child.h"
+#include "page/pagelist.h"
 #include "platform/gdi/printer.h"
 #include "private_server.h"
 #include "temp_dir.h"
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 class EndingTheSession : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        for (const char* name : {"page05.qpg", "page13.qpg", "page22.qpg", "page26.qpg", "page44.qpg", "buy_me.qpg"})
+        for (const char* name : PageNames)
             fs::copy_file(fs::path(QUILLON_SOURCE_DIR) / "resources/pages" / name, dir_.Path() / name);
         setenv("HOME", dir_.Path().c_str(), 1);
         setenv("LPDEST", "DEFAULT", 1);

@@ -2,6 +2,9 @@
 # Starts the real program on the X display, checks from outside that its
 # borderless 800 x 600 window is mapped at (0, 0) asking for full screen,
 # asks it to close and expects it to end cleanly through its farewell screen.
+# The display must not reset when its last client leaves (tools/test.sh
+# starts Xvfb -noreset): a reset drops the connection of a program that
+# starts at that moment, and the program then finds no display.
 set -u
 quillon=$1 xclose=$2 resources=$3
 [ -n "${DISPLAY:-}" ] || { echo "no X display; skipped"; exit 77; }

@@ -42,7 +42,7 @@ shortcut_win="$(folder APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Quill
 install=$(unix "$install_win") play=$(unix "$play_win") shortcut=$(unix "$shortcut_win")
 echo "install folder: $install_win"
 
-shipped=(page05.qpg page13.qpg page22.qpg page26.qpg page44.qpg buy_me.qpg quillon.mid)
+shipped=($(grep -o "[a-z0-9_]*\.qpg" "$src/page/pagelist.h") quillon.mid)  # the game's pages and its song
 source_of() { if [ "$1" = quillon.mid ]; then echo "$src/resources/music/$1"; else echo "$src/resources/pages/$1"; fi; }
 for f in quillon.exe uninstall.exe; do [ -f "$install/$f" ] || fail "not installed: $f"; done
 for f in "${shipped[@]}"; do cmp -s "$install/shipped/$f" "$(source_of "$f")" || fail "not installed: shipped\\$f"; done

@@ -6,6 +6,8 @@ is at least three pixels wide and no region leaks into its neighbour."""
 import contextlib
 import math
 import random
+import re
+from pathlib import Path
 
 import cairo
 from PIL import Image, ImageChops, ImageFilter
@@ -728,15 +730,32 @@ def thank_you():
     return a
 
 
-PAGES = [
-    # (file, title row, title, drawing)
-    ("page05.qpg", 5, "The Happy Farm", farm),
-    ("page13.qpg", 13, "My House and Garden", house),
-    ("page22.qpg", 22, "The Choo-Choo Train", train),
-    ("page26.qpg", 26, "Under the Sea", sea),
-    ("page44.qpg", 44, "Dinosaur Valley", dinosaur),
-    ("buy_me.qpg", 0, "Thank You!", thank_you),
-]
+DRAWINGS = {
+    # file: (title, drawing)
+    "page05.qpg": ("The Happy Farm", farm),
+    "page13.qpg": ("My House and Garden", house),
+    "page22.qpg": ("The Choo-Choo Train", train),
+    "page26.qpg": ("Under the Sea", sea),
+    "page44.qpg": ("Dinosaur Valley", dinosaur),
+    "buy_me.qpg": ("Thank You!", thank_you),
+}
+
+
+def _game_table(text, name):
+    """The items of the game's array `name` in the C++ source `text`."""
+    body = re.search(name + r"\[PAGE_COUNT\] = \{(.*?)\};", text, re.S).group(1)
+    return [item.strip().strip('"') for item in body.split(",")]
+
+
+def _page_list():
+    """The game's page list (page/pagelist.h), in the order the pages turn:
+    (file, title row, title, drawing) for each."""
+    text = (Path(__file__).resolve().parents[2] / "page" / "pagelist.h").read_text()
+    rows = [int(row) for row in _game_table(text, "TitleRows")]
+    return [(name, row, *DRAWINGS[name]) for name, row in zip(_game_table(text, "PageNames"), rows)]
+
+
+PAGES = _page_list()
 
 
 # --- from drawing to a page that fills safely ----------------------------

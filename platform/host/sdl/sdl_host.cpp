@@ -1,6 +1,8 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,7 @@
 
 #include <windows.h>
 
+#include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_state.h"
 
 namespace host {
@@ -88,7 +91,10 @@ unsigned Cp1252FromUtf8(const char* text) {
 
 class SdlHost : public Host {
 public:
-    ~SdlHost() override = default;
+    ~SdlHost() override {
+        for (int fd : wake_)
+            if (fd >= 0) close(fd);
+    }
 
     bool Open() override {
         if (open_) return true;
@@ -119,6 +125,12 @@ public:
                                      kScreenHeight);
         if (!texture_) return Fail("no screen image could be made");
         wakeEvent_ = SDL_RegisterEvents(1);
+        // On X11 the window's thread waits on the connection and on a pipe
+        // of its own, which any thread may write to.
+        if (IsX11Window(window_)) {
+            if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("no wake-up pipe could be made");
+            WatchX11Connection(window_, DisplayLost, this);
+        }
         SDL_StartTextInput();
         int x, y;
         SDL_GetMouseState(&x, &y);
@@ -131,7 +143,7 @@ public:
     }
 
     void Present(const uint32_t* pixels, const Rect& dirty) override {
-        if (!open_ || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
+        if (!Shows() || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
         barColour_ = pixels[0];
         SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
         SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
@@ -141,14 +153,14 @@ public:
     std::chrono::steady_clock::duration FrameCost() override { return frameCost_; }
 
     void Flush(const uint32_t* pixels) override {
-        if (!open_) return;
+        if (!Shows()) return;
         barColour_ = pixels[0];
         SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
         Show();
     }
 
     bool PollEvent(Event& event) override {
-        if (!open_) return false;
+        if (!Shows()) return false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (Translate(e, event)) return true;
@@ -158,12 +170,29 @@ public:
 
     void WaitEvent(int timeoutMs) override {
         if (!open_) return;
-        if (timeoutMs < 0) SDL_WaitEvent(nullptr);
-        else SDL_WaitEventTimeout(nullptr, timeoutMs);
+        if (wake_[0] < 0) {
+            if (timeoutMs < 0) SDL_WaitEvent(nullptr);
+            else SDL_WaitEventTimeout(nullptr, timeoutMs);
+            return;
+        }
+        if (!lost_) {
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        }
+        WaitX11(wake_[0], timeoutMs);
+        char bytes[64];
+        while (read(wake_[0], bytes, sizeof bytes) > 0) {
+        }
     }
 
     void Wake() override {
         if (!open_) return;
+        if (wake_[1] >= 0) {
+            char byte = 1;
+            ssize_t ignored = write(wake_[1], &byte, 1);  // a full pipe wakes all the same
+            (void)ignored;
+            return;
+        }
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
@@ -175,7 +204,7 @@ public:
     }
 
     void SetCursor(const CursorImage* image, bool wait) override {
-        if (!open_) return;
+        if (!Shows()) return;
         SDL_Cursor* next = nullptr;
         if (image && !image->argb.empty()) {
             SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -198,14 +227,14 @@ public:
     }
 
     void Raise() override {
-        if (!open_) return;
+        if (!Shows()) return;
         SDL_ShowWindow(window_);
         if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
     }
 
     bool SetDisplayMode(int width, int height, int bitsPerPixel) override {
-        if (!open_ || screen_ == Screen::Window || width != kScreenWidth || height != kScreenHeight ||
+        if (!Shows() || screen_ == Screen::Window || width != kScreenWidth || height != kScreenHeight ||
             bitsPerPixel != 32)
             return false;
         if (screen_ == Screen::Switch && SwitchMode()) return true;
@@ -228,8 +257,9 @@ public:
 
     // The desktop as it was: the mode (where it was switched) and no window
     // over it. Called from a crash signal's handler too, as a last effort.
+    // Once the display is lost there is nothing to put back, nor a way to.
     void RestoreDisplayMode() override {
-        if (!fullScreen_) return;
+        if (!fullScreen_ || lost_) return;
         fullScreen_ = false;
         SDL_HideWindow(window_);
         if (fullScreenState_) SetFullScreenState(window_, false);
@@ -239,7 +269,7 @@ public:
     }
 
     void SetTitleAndIcon(const std::string& title, const CursorImage* icon) override {
-        if (!open_) return;
+        if (!Shows()) return;
         SDL_SetWindowTitle(window_, title.c_str());
         if (!icon || icon->argb.empty()) return;
         SDL_Surface* surface =
@@ -271,7 +301,21 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
+    void OnDisplayLost(void (*end)()) override { lostEnd_ = end; }
+
 private:
+    // Open, and the display not lost: SDL's video functions may be called.
+    bool Shows() const { return open_ && !lost_; }
+
+    // From the watch on the X11 connection, on the window's thread: nothing
+    // touches the display from here on.
+    static void DisplayLost(void* self, const char* why) {
+        auto* host = static_cast<SdlHost*>(self);
+        host->lost_ = true;
+        std::fprintf(stderr, "Quillon: the display is gone (%s)\n", why);
+        if (host->lostEnd_) host->lostEnd_();
+    }
+
     bool StartAudio(AudioRender render, void* context, int& rate) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             DebugLine("no audio");
@@ -450,6 +494,9 @@ private:
     }
 
     std::atomic<bool> open_{false};  // Wake comes from any thread
+    std::atomic<bool> lost_{false};  // a crash signal's handler reads it
+    void (*lostEnd_)() = nullptr;
+    int wake_[2] = {-1, -1};  // X11 only: the pipe Wake writes to
     bool shown_ = false;
     Screen screen_ = Screen::Scaled;
     bool fullScreen_ = false;

@@ -11,20 +11,18 @@
 #include <initializer_list>
 #include <string>
 
+#include "page/page.h"
 #include "testing/headless.h"
 #include "temp_dir.h"
 
 class ProgramFixture : public ::testing::Test {
 protected:
-    static constexpr const char* kAllPages[] = {"page05.qpg", "page13.qpg", "page22.qpg",
-                                                "page26.qpg", "page44.qpg", "buy_me.qpg"};
-
     // Copies shipped files (names as in resources/pages and resources/music).
     void CopyPages(std::initializer_list<const char*> names) {
         for (const char* name : names) CopyShipped(std::string("resources/pages/") + name, name);
     }
     void CopyAllPages() {
-        for (const char* name : kAllPages) CopyShipped(std::string("resources/pages/") + name, name);
+        for (const char* name : PageNames) CopyShipped(std::string("resources/pages/") + name, name);
     }
     void CopyMusic() { CopyShipped("resources/music/quillon.mid", "quillon.mid"); }
 
