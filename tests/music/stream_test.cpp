@@ -4,6 +4,7 @@
 // place after the rest.
 #include "capture_host.h"
 #include "testing/record.h"
+#include "mm/scheduler.h"
 #include "mm/synth.h"
 #include "support.h"
 
@@ -51,11 +52,15 @@ protected:
     }
     void TearDown() override { midiOutClose(hMidiOut); }
 
-    // Asks for requests until one lets the stream rest, at most `seconds` of them.
+    // Asks for requests at the pace of a real device until one lets the
+    // stream rest, at most `seconds` of them.
     bool PullUntilRest(double seconds) {
+        auto next = std::chrono::steady_clock::now();
         for (int f = 0; f < seconds * kRate; f += kRequest) {
             host_->Pull(kRequest);
             if (!host_->sounding()) return true;
+            next += std::chrono::nanoseconds(int64_t(1e9 * kRequest / kRate));
+            std::this_thread::sleep_until(next);
         }
         return false;
     }
@@ -78,8 +83,8 @@ TEST_F(Stream, RestsInSilenceAndStartsAgainForASound) {
 }
 
 TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
-    // Asked for faster than it plays, the stream reaches its rest; then the
-    // device stops asking for a while, as a real one does.
+    // The stream reaches its rest; then the device stops asking for a
+    // while, as a real one does.
     ASSERT_TRUE(PullUntilRest(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
