@@ -46,4 +46,8 @@ struct TestDevice {
 };
 void UseTestDevices(const std::vector<TestDevice>& devices);
 
+// Every short message the test devices were given since UseTestDevices, in
+// order, as a device receives it (running status already resolved).
+std::vector<DWORD> TestDeviceMessages();
+
 }  // namespace mm

@@ -11,6 +11,7 @@ namespace {
 std::mutex lock;
 std::vector<MidiPortInfo> ports;  // each port's number is its index here
 std::vector<int> refusals;        // opens still to be refused, by port
+std::vector<DWORD> received;      // every message sent to an open device
 
 std::vector<MidiPortInfo> Ports() {
     std::lock_guard<std::mutex> guard(lock);
@@ -27,7 +28,10 @@ void* Open(const MidiPortInfo& info) {
     return &connection;
 }
 
-void Send(void*, DWORD) {}
+void Send(void*, DWORD msg) {
+    std::lock_guard<std::mutex> guard(lock);
+    received.push_back(msg);
+}
 void Reset(void*) {}
 void Close(void*) {}
 
@@ -40,6 +44,7 @@ void UseTestDevices(const std::vector<TestDevice>& devices) {
         std::lock_guard<std::mutex> guard(lock);
         ports.clear();
         refusals.clear();
+        received.clear();
         for (const TestDevice& t : devices) {
             MidiPortInfo info;
             info.name = t.name;
@@ -50,6 +55,11 @@ void UseTestDevices(const std::vector<TestDevice>& devices) {
         }
     }
     UseMidiDrivers({&kTestDriver});
+}
+
+std::vector<DWORD> TestDeviceMessages() {
+    std::lock_guard<std::mutex> guard(lock);
+    return received;
 }
 
 }  // namespace mm

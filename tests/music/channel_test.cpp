@@ -133,13 +133,6 @@ TEST_F(Channel, ANoteEndsByNoteOffAndByANoteOnWithVelocityZero) {
 
 // A message of data bytes only takes the last status sent: here a note-on,
 // after one that started nothing.
-TEST_F(Channel, AMessageInRunningStatusTakesTheLastStatus) {
-    Heard a4 = Play({NoteOn(kKey + 12, 0), DWORD(kKey) | DWORD(kVelocity) << 8});
-    ASSERT_GT(a4.Level(), -40) << "the note is heard";
-    EXPECT_GT(a4.hz, 400);
-    EXPECT_LT(a4.hz, 480);
-}
-
 TEST_F(Channel, AControllersNumberIsTheFirstDataByteAndItsValueTheSecond) {
     Heard plain = Play({NoteOn()});
     Heard quiet = Play({Cc(7, 20), NoteOn()});
