@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/keys.h"
+
 namespace host {
 
 constexpr int kScreenWidth = 800;
@@ -21,9 +23,9 @@ enum class EventType {
     MouseMove,
     MouseDown,   // button: 0 left, 1 right, 2 middle
     MouseUp,
-    KeyDown,     // vk: Windows virtual-key code; repeat: auto-repeat
+    KeyDown,     // key; repeat: auto-repeat
     KeyUp,
-    Char,        // ch: the character typed, in the ANSI code page (1252)
+    Char,        // text: the character typed
     FocusGained, // the host window became the active application
     FocusLost,
     Close,       // the user asked the host window to close
@@ -33,8 +35,8 @@ struct Event {
     EventType type;
     int x = 0, y = 0;  // pointer position in screen coordinates (0..799, 0..599)
     int button = 0;
-    unsigned vk = 0;
-    unsigned ch = 0;   // Char; and KeyDown: the character the key types (0 if none)
+    Key key = Key::None;
+    char text[8] = {};  // Char; and KeyDown: the character the key types, UTF-8 ("" if none)
     bool repeat = false;
 };
 
