@@ -1,6 +1,6 @@
 // The one narrow interface between the platform and whatever shows the
-// screen, reads the mouse and keyboard and plays sound. The platform never
-// calls a windowing or audio library itself; a Host does.
+// screen and reads the mouse and keyboard. The platform never calls a
+// windowing library itself; a Host does. Sound has a host of its own (audio.h).
 #pragma once
 
 #include <chrono>
@@ -46,12 +46,6 @@ struct CursorImage {
     int hotX = 0, hotY = 0;
     std::vector<uint32_t> argb;
 };
-
-// Renders `frames` frames of interleaved stereo 16-bit samples at the rate the
-// stream was opened with. Called on the host's audio thread. False when the
-// frames are silence and stay so until ResumeAudio is called: the host may
-// stop asking until then.
-using AudioRender = bool (*)(int16_t* out, int frames, void* context);
 
 class Host {
 public:
@@ -105,15 +99,6 @@ public:
 
     // The title and icon that a task bar or window list shows for the window.
     virtual void SetTitleAndIcon(const std::string& title, const CursorImage* icon) { (void)title, (void)icon; }
-
-    // Opens the one audio stream; false when there is no audio device (the
-    // program then runs silent). Returns the sample rate through rate.
-    virtual bool OpenAudio(AudioRender render, void* context, int& rate) = 0;
-    virtual void CloseAudio() = 0;
-
-    // Something will sound again after the render function returned false;
-    // callable from any thread.
-    virtual void ResumeAudio() {}
 
     // What ends the process when the display goes away for good (its server
     // ended, the connection to it was cut, its window was destroyed from

@@ -76,7 +76,7 @@ Heard Listen(const std::vector<int16_t>& out, double fromSeconds, double toSecon
 class Channel : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Install(new CaptureHost(kRate));
+        host::InstallAudio(new CaptureHost(kRate));
         ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
         for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(mm::SynthReady());

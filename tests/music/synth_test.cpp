@@ -28,7 +28,7 @@ const int kRequests = (kLatency + kRate / 10) / kPeriod + 20;
 class Synth : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Install(new CaptureHost(kRate));
+        host::InstallAudio(new CaptureHost(kRate));
         ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
         for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(mm::SynthReady());

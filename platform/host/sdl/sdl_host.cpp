@@ -7,14 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "host/sdl/sdl_debug.h"
 #include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_state.h"
 
@@ -37,10 +35,6 @@ Screen ScreenSetting() {
     std::fprintf(stderr, "Quillon: the screen setting \"%s\" is not known (full, switch or window); using full\n",
                  value);
     return Screen::Scaled;
-}
-
-void DebugLine(const char* what) {
-    if (std::getenv("QUILLON_DEBUG")) std::fprintf(stderr, "Quillon: %s: %s\n", what, SDL_GetError());
 }
 
 Key KeyOf(SDL_Keycode key) {
@@ -86,7 +80,6 @@ public:
 
     bool Open() override {
         if (open_) return true;
-        windowThread_ = std::this_thread::get_id();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
         // The screen is drawn in software and shown through the window's own
@@ -268,27 +261,6 @@ public:
         SDL_FreeSurface(surface);
     }
 
-    bool OpenAudio(AudioRender render, void* context, int& rate) override {
-        bool opened = StartAudio(render, context, rate);
-        // SDL keeps data per thread (its last error's text) and frees it only
-        // for threads it started; the stream may be opened on another thread
-        // of the program. The window's thread keeps its own (a GL context may be current).
-        if (std::this_thread::get_id() != windowThread_) SDL_TLSCleanup();
-        return opened;
-    }
-
-    void CloseAudio() override {
-        if (!audio_) return;
-        {
-            std::lock_guard<std::mutex> guard(restLock_);
-            closing_ = true;
-        }
-        restWake_.notify_one();
-        SDL_CloseAudioDevice(audio_);
-        audio_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-
     void OnDisplayLost(void (*end)()) override { lostEnd_ = end; }
 
 private:
@@ -302,32 +274,6 @@ private:
         host->lost_ = true;
         std::fprintf(stderr, "Quillon: the display is gone (%s)\n", why);
         if (host->lostEnd_) host->lostEnd_();
-    }
-
-    bool StartAudio(AudioRender render, void* context, int& rate) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            DebugLine("no audio");
-            return false;
-        }
-        render_ = render;
-        renderContext_ = context;
-        closing_ = false;
-        SDL_AudioSpec want{}, have{};
-        want.freq = 48000;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;  // 21 ms: a click's sound starts soon, and the thread wakes 47 times a second
-        want.callback = AudioCallback;
-        want.userdata = this;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (!audio_) {
-            DebugLine("no audio device");
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        rate = have.freq;
-        SDL_PauseAudioDevice(audio_, 0);
-        return true;
     }
 
     // SDL falls back to drivers that draw into memory when the display cannot
@@ -387,25 +333,6 @@ private:
         SDL_RenderPresent(renderer_);
         auto now = std::chrono::steady_clock::now();
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
-    }
-
-    void ResumeAudio() override {
-        {
-            std::lock_guard<std::mutex> guard(restLock_);
-            resumed_ = true;
-        }
-        restWake_.notify_one();
-    }
-
-    // While the stream is silent its thread waits here instead of waking
-    // for every buffer of silence; the device underruns meanwhile and
-    // starts again with the next buffer.
-    static void AudioCallback(void* self, Uint8* stream, int length) {
-        auto* host = static_cast<SdlHost*>(self);
-        if (host->render_(reinterpret_cast<int16_t*>(stream), length / 4, host->renderContext_)) return;
-        std::unique_lock<std::mutex> guard(host->restLock_);
-        host->restWake_.wait(guard, [host] { return host->resumed_ || host->closing_; });
-        host->resumed_ = false;
     }
 
     bool Translate(const SDL_Event& e, Event& out) {
@@ -499,14 +426,6 @@ private:
     SDL_Cursor* custom_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;
     SDL_Cursor* waitCursor_ = nullptr;
-    SDL_AudioDeviceID audio_ = 0;
-    AudioRender render_ = nullptr;
-    std::thread::id windowThread_;
-    std::mutex restLock_;
-    std::condition_variable restWake_;
-    bool resumed_ = false;  // guarded by restLock_
-    bool closing_ = false;  // guarded by restLock_
-    void* renderContext_ = nullptr;
 };
 
 }  // namespace
