@@ -9,19 +9,20 @@ set -euo pipefail
 # are among them).
 packages=(
   cmake ninja-build pkg-config g++ libgtest-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation
+  libsdl2-dev libwayland-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   libcups2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libnotify-dev xdg-user-dirs python3
   dpkg-dev debhelper file
 )
-# What only the tests need: a private X server and printing service, the
-# sanitizers and fuzzers, the art generator, a session bus with a listener for
-# the desktop's notifications, packaging checks (the desktop's
-# file types and thumbnails, lintian), the Windows build, its installer and Wine.
+# What only the tests need: a private X server, Wayland compositor and
+# printing service, the sanitizers and fuzzers, the art generator, a session
+# bus with a listener for the desktop's notifications, packaging checks (the
+# desktop's file types and thumbnails, lintian), the Windows build, its
+# installer and Wine.
 if [ "${1:-}" = --test ]; then
   packages+=(
     cups cups-client cups-filters poppler-utils
-    xvfb xauth xdotool x11-apps x11-utils imagemagick strace
+    xvfb xauth xdotool x11-apps x11-utils imagemagick strace weston xwayland
     clang libclang-rt-14-dev
     python3-pil python3-cairo python3-mido fluidsynth
     dbus-daemon python3-dbus python3-gi

@@ -18,6 +18,8 @@ public:
     void Present(const uint32_t* pixels, const host::Rect& dirty) override {
         HeadlessHost::Present(pixels, dirty);
         Timed([&] { display_->Present(pixels, dirty); });
+        frames_.store(frames_.load() + 1);
+        area_.store(area_.load() + static_cast<long long>(dirty.right - dirty.left) * (dirty.bottom - dirty.top));
     }
     void Flush(const uint32_t* pixels) override {
         HeadlessHost::Flush(pixels);
@@ -30,6 +32,9 @@ public:
     }
     // The time the program's thread spent handing frames to the display.
     double DisplayMs() const { return std::chrono::duration<double, std::milli>(spent_.load()).count(); }
+    // The frames presented so far, and the screen pixels they carried.
+    int Frames() const { return frames_.load(); }
+    long long Area() const { return area_.load(); }
 
 private:
     template <typename Call>
@@ -48,4 +53,6 @@ private:
 
     std::unique_ptr<host::Host> display_;
     std::atomic<std::chrono::steady_clock::duration> spent_{};
+    std::atomic<int> frames_{0};
+    std::atomic<long long> area_{0};
 };

@@ -55,17 +55,29 @@ double TickChangesMs(int n) {
 
 // Injects the action, then times the animation from its start to its end;
 // NaN when it did not start within 5 s (a click the program did not take).
+ShownHost* shown = nullptr;
+
+// With --shown: the frames presented while the animation of `ms` ran.
+void PrintFrames(const char* what, int frames, long long area, double ms) {
+    if (!shown) return;
+    printf("  %s: %d frames presented, %.0f a second, %.0f screen pixels each on average\n", what, frames,
+           frames * 1000.0 / ms, frames ? static_cast<double>(area) / frames : 0.0);
+}
+
 template <typename Action>
-double TimeAnimation(Action action) {
+double TimeAnimation(Action action, const char* what = nullptr) {
     action();
     Clock::time_point given = Clock::now();
     while (!Peek(bAnimating)) {
         if (Clock::now() - given > std::chrono::seconds(5)) return std::nan("");
     }
     Clock::time_point start = Clock::now();
+    int frames = shown ? shown->Frames() : 0;
+    long long area = shown ? shown->Area() : 0;
     while (Peek(bAnimating)) {
     }
     double ms = Ms(Clock::now() - start);
+    if (what && shown) PrintFrames(what, shown->Frames() - frames, shown->Area() - area, ms);
     headless::WaitIdle();
     return ms;
 }
@@ -73,7 +85,6 @@ double TimeAnimation(Action action) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ShownHost* shown = nullptr;
     if (argc > 1 && std::string(argv[1]) == "--shown") headless::UseHost(shown = new ShownHost);
     TempDir dir;
     WriteFile("page05.qpg", BuiltInColoursPage(false));
@@ -89,8 +100,8 @@ int main(int argc, char** argv) {
 
     headless::Type(VK_RETURN, '\r');
     headless::WaitIdle();
-    double fillMs = TimeAnimation([] { headless::Click(70 + 330, 70 + 230); });
-    double clearMs = TimeAnimation([] { headless::Type('C', 'c'); });
+    double fillMs = TimeAnimation([] { headless::Click(70 + 330, 70 + 230); }, "fill");
+    double clearMs = TimeAnimation([] { headless::Type('C', 'c'); }, "clear");
     headless::KeyDown(VK_DOWN);
     headless::WaitIdle();
     double smallFillMs = TimeAnimation([] { headless::Click(70 + 120, 70 + 120); });

@@ -2,7 +2,7 @@
 """Looks at screenshots of the game for the display tests.
 
   check_shot.py scaled SHOT.png GAME.png   the whole screen is the game scaled to fit, aspect kept, with
-                                           bars in the colour of its corner (GAME: the 800 x 600 screen)
+                                           bars that continue its edge (GAME: the 800 x 600 screen)
   check_shot.py pixel SHOT.png X Y         prints the colour at (X, Y) as RRGGBB
   check_shot.py same A.png B.png           the two are the same picture
 """
@@ -26,17 +26,25 @@ def scaled(shot_path, game_path):
     print("mean difference from the game per channel:", [round(d, 2) for d in difference])
     if max(difference) > 10:
         sys.exit("FAIL: the scaled picture is not the game's screen")
-    corner = game.getpixel((0, 0))
-    bars = []
+    # Each line of a bar goes on in the colour the game's edge has there: a
+    # colour of the edge pixels at that height (or a mix of neighbours).
+    scale = w / 800
+    sides = []
     if x > 0:
-        bars += [(0, 0, x, shot.size[1]), (x + w, 0, shot.size[0], shot.size[1])]
+        sides = [(range(0, x), 0), (range(x + w, shot.size[0]), 799)]
+    for xs, edge in sides:
+        for row in range(shot.size[1]):
+            v = int((row - y + 0.5) / scale)
+            near = [game.getpixel((edge, min(max(r, 0), 599))) for r in (v - 1, v, v + 1)]
+            low = [min(c[i] for c in near) - 2 for i in range(3)]
+            high = [max(c[i] for c in near) + 2 for i in range(3)]
+            for col in xs:
+                colour = shot.getpixel((col, row))
+                if not all(low[i] <= colour[i] <= high[i] for i in range(3)):
+                    sys.exit(f"FAIL: the bar at ({col}, {row}) is {colour}, not the game's edge there: {near}")
     if y > 0:
-        bars += [(0, 0, shot.size[0], y), (0, y + h, shot.size[0], shot.size[1])]
-    for box in bars:
-        colours = shot.crop(box).getcolors(1 << 20)
-        if len(colours) != 1 or colours[0][1] != corner:
-            sys.exit(f"FAIL: the bar {box} is not all {corner}: {sorted(colours, reverse=True)[:3]}")
-    print(f"game at ({x}, {y}) {w} x {h}, bars in {corner}")
+        sys.exit("FAIL: bars above and below: this check knows only bars beside the game")
+    print(f"game at ({x}, {y}) {w} x {h}, bars continuing its edge")
 
 
 def main():

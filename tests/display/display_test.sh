@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The real program on X servers of its own: at 800 x 600 the screen is the
 # game's as it always was; at 1920 x 1080 the whole display is the game,
-# scaled with its aspect kept, a click lands where the child sees it and a
-# click in the bars beside it does nothing. The window is called Quillon and
+# scaled with its aspect kept, the bars beside it continuing its edge, a
+# click lands where the child sees it and a click in the bars beside it does
+# nothing; the frames that carried only what changed add up to the picture
+# a whole frame shows. The window is called Quillon and
 # has the program's icon, and the program ends cleanly.
 set -u
-quillon=$1 resources=$2 copy=$3
+quillon=$1 resources=$2 copy=$3 expose=$4
 here=$(cd "$(dirname "$0")" && pwd)
 check="/usr/bin/python3 $here/check_shot.py"
 
@@ -120,6 +122,12 @@ after=$($check pixel "$work/filled.png" $x $y)
 far=$($check pixel "$work/filled.png" $((240 + 75 * 18 / 10)) $((100 * 18 / 10)))
 echo "filled: $before -> $after at ($x, $y); the same region further left: $far"
 [ "$far" = "$after" ] || fail "the fill did not cover the region"
+# The fill reached the display in frames of what changed; drawn again whole
+# (as when a window over it goes away) it must look the same, to the pixel.
+"$expose" "$win" || fail "no Expose sent"
+sleep 1
+shot "$work/redrawn.png"
+$check same "$work/filled.png" "$work/redrawn.png" || fail "the frames of what changed left pixels a whole frame does not show"
 quit_game
 echo "1920 x 1080: the whole display is the game, clicks land where they are seen, bars take none"
 

@@ -10,16 +10,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "host/sdl/changes.h"
+#include "host/sdl/scaler.h"
 #include "host/sdl/sdl_debug.h"
+#include "host/sdl/video_driver.h"
 #include "host/sdl/x11_connection.h"
+#include "host/sdl/x11_presenter.h"
 #include "host/sdl/x11_state.h"
 
 namespace host {
 namespace {
 
 std::string openError;
+
+constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
 // How the screen meets the display (QUILLON_SCREEN, or --screen= on the
 // command line): the whole display with the screen scaled to fit (the
@@ -81,13 +89,12 @@ public:
     bool Open() override {
         if (open_) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // a scaled screen stays smooth
-        // The screen is drawn in software and shown through the window's own
-        // framebuffer, so no OpenGL driver is loaded (it would triple the
-        // memory). The environment's SDL_RENDER_DRIVER still chooses another.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        // The screen is scaled in software and shown through the window's
+        // own framebuffer, so no OpenGL driver is loaded (it would triple the
+        // memory), and only the changed part of a frame travels.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (!ChooseVideoDriver(openError)) return false;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
         if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
         screen_ = ScreenSetting();
@@ -98,47 +105,44 @@ public:
             window_ = SDL_CreateWindow("Quillon", 0, 0, kScreenWidth, kScreenHeight,
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
         if (!window_) return Fail("no window could be opened");
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return Fail("nothing can draw into the window");
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);  // a larger window scales the screen
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                     kScreenHeight);
-        if (!texture_) return Fail("no screen image could be made");
+        if (!SDL_GetWindowSurface(window_)) return Fail("nothing can draw into the window");
+        scaler_.Resize(kScreenWidth, kScreenHeight);
         wakeEvent_ = SDL_RegisterEvents(1);
         // On X11 the window's thread waits on the connection and on a pipe
         // of its own, which any thread may write to.
         if (IsX11Window(window_)) {
             if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("no wake-up pipe could be made");
             WatchX11Connection(window_, DisplayLost, this);
+            presenter_ = X11Presenter::Start(window_);
         }
         SDL_StartTextInput();
         int x, y;
         SDL_GetMouseState(&x, &y);
-        float logicalX, logicalY;
-        SDL_RenderWindowToLogical(renderer_, x, y, &logicalX, &logicalY);
-        mouseX_ = static_cast<int>(logicalX);
-        mouseY_ = static_cast<int>(logicalY);
+        scaler_.ToScreen(x, y, mouseX_, mouseY_);
         open_ = true;
         return true;
     }
 
+    // Of the area redrawn, only what differs from the frame shown travels.
     void Present(const uint32_t* pixels, const Rect& dirty) override {
-        if (!Shows() || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
-        barColour_ = pixels[0];
-        SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
-        SDL_UpdateTexture(texture_, &r, pixels + dirty.top * kScreenWidth + dirty.left, kScreenWidth * 4);
-        Show();  // the window manager paces the frames (FrameCost)
+        if (!Shows()) return;
+        if (presenter_) {
+            auto start = std::chrono::steady_clock::now();
+            Map();
+            int width, height;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (width != scaler_.Width() || height != scaler_.Height()) ShowWhole();  // its event may not be in yet
+            presenter_->Present(pixels, dirty);
+            frameCost_ = (3 * frameCost_ + (std::chrono::steady_clock::now() - start)) / 4;
+            return;
+        }
+        std::vector<Rect> changes = TakeChanges(pixels, dirty, shownPixels_.data());
+        if (!changes.empty() || !shown_) Show(changes);  // the window manager paces the frames (FrameCost)
     }
 
     std::chrono::steady_clock::duration FrameCost() override { return frameCost_; }
 
-    void Flush(const uint32_t* pixels) override {
-        if (!Shows()) return;
-        barColour_ = pixels[0];
-        SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
-        Show();
-    }
+    void Flush(const uint32_t* pixels) override { Present(pixels, kWholeScreen); }
 
     bool PollEvent(Event& event) override {
         if (!Shows()) return false;
@@ -290,11 +294,7 @@ private:
 
     bool Fail(const char* what) {
         openError = std::string(what) + ": " + SDL_GetError();
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -317,22 +317,80 @@ private:
         return false;
     }
 
-    void Show() {
-        auto start = std::chrono::steady_clock::now();
-        if (!shown_) {
-            // Written right before the window is mapped, so that no event of
-            // the change is seen while it is still hidden.
-            if (fullScreenState_) SetFullScreenState(window_, true);
-            SDL_ShowWindow(window_);  // hidden until there is something to see
-            shown_ = true;
+    // The window is hidden until there is something to see.
+    void Map() {
+        if (shown_) return;
+        // Written right before the window is mapped, so that no event of
+        // the change is seen while it is still hidden.
+        if (fullScreenState_) SetFullScreenState(window_, true);
+        SDL_ShowWindow(window_);
+        shown_ = true;
+    }
+
+    // All of the screen again: the window's size changed, or it was uncovered.
+    void ShowWhole() {
+        if (!presenter_) {
+            Show({kWholeScreen});
+            return;
         }
-        // The bars beside a scaled screen take the colour of its corner: the frame's.
-        SDL_SetRenderDrawColor(renderer_, (barColour_ >> 16) & 0xFF, (barColour_ >> 8) & 0xFF, barColour_ & 0xFF, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        int width, height;
+        SDL_GetWindowSize(window_, &width, &height);
+        scaler_.Resize(width, height);
+        presenter_->Redraw(width, height);
+    }
+
+    // Shows the screen's `areas` (and the bars next to them) on the display,
+    // drawn here where no presenting thread does it.
+    void Show(std::vector<Rect> areas) {
+        auto start = std::chrono::steady_clock::now();
+        Map();
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a change of size
+        if (!surface) {
+            DebugLine("no window surface");
+            return;
+        }
+        if (surface->w != scaler_.Width() || surface->h != scaler_.Height() || !shownWhole_) {
+            scaler_.Resize(surface->w, surface->h);
+            areas = {kWholeScreen};
+            shownWhole_ = true;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        std::vector<Rect> drawn;
+        std::vector<SDL_Rect> sent;
+        for (const Rect& area : areas) {
+            Rect d = scaler_.DisplayArea(area);
+            if (d.left >= d.right) continue;
+            drawn.push_back(d);
+            sent.push_back({d.left, d.top, d.right - d.left, d.bottom - d.top});
+        }
+        Draw(surface, drawn);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (!sent.empty() && SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size())) != 0)
+            DebugLine("showing the frame");
         auto now = std::chrono::steady_clock::now();
         frameCost_ = (3 * frameCost_ + (now - start)) / 4;  // a running average
+    }
+
+    // The display pixels of `areas` from the screen as shown, into the window's surface.
+    void Draw(SDL_Surface* surface, const std::vector<Rect>& areas) {
+        bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                      surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF;
+        for (const Rect& d : areas) {
+            if (direct) scaler_.Draw(shownPixels_.data(), d, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+            else DrawConverted(surface, d);
+        }
+    }
+
+    // For a window whose pixels are not 0x00RRGGBB: drawn so, then converted.
+    void DrawConverted(SDL_Surface* surface, const Rect& d) {
+        staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+        scaler_.Draw(shownPixels_.data(), d, staging_.data(), surface->w);
+        const uint32_t* from =
+            staging_.data() + static_cast<size_t>(d.top) * static_cast<size_t>(surface->w) + static_cast<size_t>(d.left);
+        auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(d.top) * surface->pitch +
+                   static_cast<size_t>(d.left) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(d.right - d.left, d.bottom - d.top, SDL_PIXELFORMAT_RGB888, from, surface->w * 4,
+                          surface->format->format, to, surface->pitch);
     }
 
     bool Translate(const SDL_Event& e, Event& out) {
@@ -346,7 +404,8 @@ private:
             out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
             // A press in the bars beside the screen is nobody's; so is its release.
             unsigned bit = 1u << out.button;
-            bool onScreen = e.button.x >= 0 && e.button.x < kScreenWidth && e.button.y >= 0 && e.button.y < kScreenHeight;
+            int x, y;
+            bool onScreen = scaler_.ToScreen(e.button.x, e.button.y, x, y);
             if (out.type == EventType::MouseDown) {
                 if (!onScreen) return false;
                 pressed_ |= bit;
@@ -384,7 +443,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: out = {EventType::FocusLost}; return true;
             case SDL_WINDOWEVENT_CLOSE: out = {EventType::Close}; return true;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) Show(); return false;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: if (shown_) ShowWhole(); return false;
             default: return false;
             }
         case SDL_QUIT:
@@ -395,9 +454,11 @@ private:
         }
     }
 
-    // Positions come in screen coordinates (the renderer's logical size), and
-    // from the bars they lie outside it: they are held at its edge.
-    bool Pointer(int x, int y, Event& out) {
+    // Positions come in display pixels; from the bars they lie outside the
+    // screen, and are held at its edge.
+    bool Pointer(int displayX, int displayY, Event& out) {
+        int x, y;
+        scaler_.ToScreen(displayX, displayY, x, y);
         x = x < 0 ? 0 : x >= kScreenWidth ? kScreenWidth - 1 : x;
         y = y < 0 ? 0 : y >= kScreenHeight ? kScreenHeight - 1 : y;
         mouseX_ = x;
@@ -412,14 +473,16 @@ private:
     void (*lostEnd_)() = nullptr;
     int wake_[2] = {-1, -1};  // X11 only: the pipe Wake writes to
     bool shown_ = false;
+    bool shownWhole_ = false;  // the whole display drawn once (the first frame draws the bars too)
     Screen screen_ = Screen::Scaled;
     bool fullScreen_ = false;
     bool fullScreenState_ = false;  // full screen through the X11 window state, not SDL's
-    uint32_t barColour_ = 0;
     unsigned pressed_ = 0;  // buttons pressed on the screen
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::vector<uint32_t> shownPixels_ = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    std::vector<uint32_t> staging_;  // for a window whose pixels are not 0x00RRGGBB
+    Scaler scaler_;  // on X11 the presenting thread has its own; this one maps the pointer
+    std::unique_ptr<X11Presenter> presenter_;  // X11: frames drawn and sent by a thread of their own
     Uint32 wakeEvent_ = 0;
     std::chrono::steady_clock::duration frameCost_{};
     int mouseX_ = 0, mouseY_ = 0;

@@ -4,7 +4,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace host {
@@ -17,6 +19,7 @@ Window window = 0;
 void (*onLost)(void*, const char*) = nullptr;
 void* lostContext = nullptr;
 XErrorHandler earlierErrorHandler = nullptr;
+std::atomic<Display*> ignored{nullptr};  // the presenting thread's connection
 
 [[noreturn]] void Lost(const char* why) {
     display = nullptr;
@@ -26,10 +29,14 @@ XErrorHandler earlierErrorHandler = nullptr;
 
 int OnIOError(Display* failed) {
     if (failed == display) Lost("the connection to it was lost");
+    if (failed == ignored.load()) {
+        for (;;) pause();  // the presenting thread: the window's connection ends the program
+    }
     return 0;  // another connection: Xlib ends the process, as it always did
 }
 
 int OnError(Display* from, XErrorEvent* error) {
+    if (from == ignored.load()) return 0;
     if (from == display && error->resourceid == window &&
         (error->error_code == BadWindow || error->error_code == BadDrawable))
         Lost("its window was destroyed");
@@ -49,6 +56,8 @@ void WatchX11Connection(SDL_Window* sdlWindow, void (*lost)(void*, const char*),
     XSetIOErrorHandler(OnIOError);
     earlierErrorHandler = XSetErrorHandler(OnError);
 }
+
+void IgnoreX11Connection(Display* connection) { ignored.store(connection); }
 
 void WaitX11(int wakeFd, int timeoutMs) {
     Display* connection = display;

@@ -6,6 +6,7 @@
 #pragma once
 
 struct SDL_Window;
+struct _XDisplay;
 
 namespace host {
 
@@ -26,6 +27,12 @@ namespace host {
 // calling SDL's video functions again; should it return, the process ends
 // with exit code 1. For an X11 window only.
 void WatchX11Connection(SDL_Window* window, void (*lost)(void* context, const char* why), void* context);
+
+// The presenting thread's own connection (x11_presenter.h), or null: its
+// X errors (a window gone under it) are passed over, and a fatal I/O error
+// on it stops that thread where it is, for the window's connection to
+// notice the loss and end the program in order.
+void IgnoreX11Connection(_XDisplay* connection);
 
 // Sends the requests still buffered, then waits until the connection has
 // something to read, wakeFd is readable, or timeoutMs passes (-1: no limit);
