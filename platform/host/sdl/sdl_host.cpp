@@ -89,14 +89,17 @@ public:
     bool Open() override {
         if (open_) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
-        // The screen is scaled in software and shown through the window's
-        // own framebuffer, so no OpenGL driver is loaded (it would triple the
-        // memory), and only the changed part of a frame travels.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (!ChooseVideoDriver(openError)) return false;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("the video system could not start");
         if (ShowsNothing(SDL_GetCurrentVideoDriver())) return Refuse(SDL_GetCurrentVideoDriver());
+        // The screen is scaled in software and shown through the window's
+        // own framebuffer, so no OpenGL driver is loaded (it would triple the
+        // memory), and only the changed part of a frame travels. X11 has such
+        // a framebuffer; SDL's Wayland driver has none, and makes one from a
+        // texture when it may.
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         screen_ = ScreenSetting();
         if (screen_ == Screen::Window)
             window_ = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
