@@ -50,7 +50,8 @@ const uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x20
 
 unsigned VirtualKey(Key key) {
     for (const KeyRun& run : kKeyRuns)
-        if (key >= run.first && key <= run.last) return run.vk + (static_cast<unsigned>(key) - static_cast<unsigned>(run.first));
+        if (key >= run.first && key <= run.last)
+            return run.vk + (static_cast<unsigned>(key) - static_cast<unsigned>(run.first));
     return 0;
 }
 
