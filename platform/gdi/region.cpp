@@ -4,17 +4,8 @@ namespace gdi {
 
 void Region::Subtract(const Rect& cut) {
     std::vector<Rect> out;
-    for (const Rect& r : rects_) {
-        Rect common = Intersect(r, cut);
-        if (IsEmpty(common)) {
-            out.push_back(r);
-            continue;
-        }
-        if (r.top < common.top) out.push_back({r.left, r.top, r.right, common.top});
-        if (common.bottom < r.bottom) out.push_back({r.left, common.bottom, r.right, r.bottom});
-        if (r.left < common.left) out.push_back({r.left, common.top, common.left, common.bottom});
-        if (common.right < r.right) out.push_back({common.right, common.top, r.right, common.bottom});
-    }
+    for (const Rect& r : rects_)
+        for (const Rect& piece : host::Subtract(r, cut)) out.push_back(piece);
     rects_.swap(out);
 }
 

@@ -1,29 +1,15 @@
-// Rectangles and regions of the screen, shared by the device contexts (clip
-// rectangles) and the window manager (what of a window is visible, what a
-// window uncovered). A rectangle's right and bottom are exclusive.
+// Regions of the screen, shared by the device contexts (clip rectangles) and
+// the window manager (what of a window is visible, what a window uncovered).
+// Their rectangles are the platform's one kind (host/rect.h).
 #pragma once
 
-#include <algorithm>
 #include <vector>
 
-#include "host/host.h"
+#include "host/rect.h"
 
 namespace gdi {
 
-using Rect = host::Rect;
-
-inline bool IsEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-inline Rect Intersect(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-// The smallest rectangle around both; an empty one adds nothing.
-inline Rect Union(const Rect& a, const Rect& b) {
-    if (IsEmpty(a)) return b;
-    if (IsEmpty(b)) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
+using host::Rect;
 
 // An area as disjoint rectangles, so that nothing drawn piece by piece
 // touches a pixel twice.

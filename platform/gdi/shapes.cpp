@@ -13,7 +13,7 @@ bool IsVisible(const DeviceContext& dc, int x, int y) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
     if (!dc.screen) return true;
     return std::any_of(dc.clip.begin(), dc.clip.end(),
-                       [&](const host::Rect& c) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; });
+                       [&](const host::Rect& c) { return Contains(c, x, y); });
 }
 
 void FillRow(const DeviceContext& dc, int y, int x0, int x1, uint32_t pixel) {

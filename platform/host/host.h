@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "host/keys.h"
+#include "host/rect.h"
 
 namespace host {
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
-
-struct Rect {
-    int left, top, right, bottom;  // right and bottom exclusive
-};
 
 enum class EventType {
     MouseMove,

@@ -20,8 +20,6 @@ constexpr int kRadioSize = 13;
 
 UINT TypeOf(const Window& w) { return w.style & BS_TYPEMASK; }
 
-RECT ClientOf(const Window& w) { return {0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
-
 void DrawOwnerDrawn(const Window& w, const ButtonState& s, HDC dc, UINT action) {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
@@ -31,14 +29,14 @@ void DrawOwnerDrawn(const Window& w, const ButtonState& s, HDC dc, UINT action) 
                     ((w.style & WS_DISABLED) ? ODS_DISABLED : 0);
     dis.hwndItem = w.hwnd;
     dis.hDC = dc;
-    dis.rcItem = ClientOf(w);
+    dis.rcItem = ToRECT(ClientRect(w));
     Send(w.parent, WM_DRAWITEM, w.id, reinterpret_cast<LPARAM>(&dis));
 }
 
 // The parent chooses the background brush and text colours; NULL_BRUSH fills nothing.
 void FillBackground(const Window& w, HDC dc, UINT message) {
     auto brush = reinterpret_cast<HBRUSH>(Send(w.parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w.hwnd)));
-    RECT rc = ClientOf(w);
+    RECT rc = ToRECT(ClientRect(w));
     if (brush) FillRect(dc, &rc, brush);
 }
 
@@ -54,7 +52,7 @@ void DrawLabel(const Window& w, const ButtonState& s, HDC dc, RECT rc, UINT form
 
 void DrawRadio(const Window& w, const ButtonState& s, HDC dc) {
     FillBackground(w, dc, WM_CTLCOLORSTATIC);
-    RECT rc = ClientOf(w);
+    RECT rc = ToRECT(ClientRect(w));
     Canvas circle(kRadioSize, kRadioSize);
     float c = kRadioSize / 2.0f;
     bool disabled = (w.style & WS_DISABLED) != 0;
@@ -69,7 +67,7 @@ void DrawRadio(const Window& w, const ButtonState& s, HDC dc) {
 
 void DrawPush(const Window& w, const ButtonState& s, HDC dc) {
     FillBackground(w, dc, WM_CTLCOLORBTN);
-    RECT rc = ClientOf(w);
+    Rect rc = ClientRect(w);
     Canvas face(rc.right, rc.bottom);
     bool isDefault = TypeOf(w) == BS_DEFPUSHBUTTON || GetFocus() == w.hwnd;
     float r = 7;
@@ -78,8 +76,7 @@ void DrawPush(const Window& w, const ButtonState& s, HDC dc) {
     float inset = isDefault ? 2.0f : 1.0f;
     face.RoundRect(inset, inset, rc.right - inset, rc.bottom - inset, r - inset, s.pressed ? 0xFFD5DDEA : 0xFFF6F8FB);
     gdi::DrawArgb(dc, 0, 0, rc.right, rc.bottom, face.Pixels());
-    if (s.pressed) rc = Offset(rc, 1, 1);
-    DrawLabel(w, s, dc, rc, DT_CENTER);
+    DrawLabel(w, s, dc, ToRECT(s.pressed ? Offset(rc, 1, 1) : rc), DT_CENTER);
 }
 
 void Draw(const Window& w, const ButtonState& s, HDC dc, UINT action) {
@@ -114,9 +111,8 @@ void Clicked(HWND hwnd) {
 }
 
 bool Inside(HWND hwnd, LPARAM lParam) {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    return Contains(rc, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+    WindowPtr w = Get(hwnd);
+    return w && Contains(ClientRect(*w), static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
 }
 
 }  // namespace

@@ -15,17 +15,13 @@ namespace {
 
 std::set<HDC> windowDCs;  // from GetDC and BeginPaint, until released
 
-const RECT kScreen{0, 0, host::kScreenWidth, host::kScreenHeight};
-
-gdi::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-RECT ToRECT(const gdi::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+const Rect kScreen{0, 0, host::kScreenWidth, host::kScreenHeight};
 
 // allChildren: also children of a WS_CLIPCHILDREN parent, for areas that were
 // uncovered or newly shown.
-void InvalidateTree(const WindowPtr& w, RECT area, bool erase, bool allChildren) {
-    RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    area = Intersection(area, client);
-    if (IsEmptyRect(area)) return;
+void InvalidateTree(const WindowPtr& w, Rect area, bool erase, bool allChildren) {
+    area = Intersect(area, ClientRect(*w));
+    if (IsEmpty(area)) return;
     w->update = w->hasUpdate ? Union(w->update, area) : area;
     w->hasUpdate = true;
     w->erase = w->erase || erase;
@@ -38,10 +34,10 @@ void InvalidateTree(const WindowPtr& w, RECT area, bool erase, bool allChildren)
     }
 }
 
-HDC MakeWindowDC(const Window& w, const RECT* clientArea) {
-    RECT screen = ScreenRect(w);
+HDC MakeWindowDC(const Window& w, const Rect* clientArea) {
+    Rect screen = ScreenRect(w);
     gdi::Region visible = VisibleRegion(w);
-    if (clientArea) visible.IntersectWith(ToRect(Offset(*clientArea, screen.left, screen.top)));
+    if (clientArea) visible.IntersectWith(Offset(*clientArea, screen.left, screen.top));
     HDC dc = gdi::CreateScreenDC(screen.left, screen.top, visible.Rects());
     if (dc) windowDCs.insert(dc);
     return dc;
@@ -51,13 +47,13 @@ HDC MakeWindowDC(const Window& w, const RECT* clientArea) {
 
 gdi::Region VisibleRegion(const Window& w) {
     if (!IsEffectivelyVisible(w)) return {};
-    RECT area = Intersection(ScreenRect(w), kScreen);
-    for (WindowPtr p = Get(w.parent); p; p = Get(p->parent)) area = Intersection(area, ScreenRect(*p));
-    gdi::Region visible(ToRect(area));
+    Rect area = Intersect(ScreenRect(w), kScreen);
+    for (WindowPtr p = Get(w.parent); p; p = Get(p->parent)) area = Intersect(area, ScreenRect(*p));
+    gdi::Region visible(area);
 
     auto cutWindow = [&](HWND hwnd) {
         WindowPtr o = Get(hwnd);
-        if (o && IsEffectivelyVisible(*o)) visible.Subtract(ToRect(ScreenRect(*o)));
+        if (o && IsEffectivelyVisible(*o)) visible.Subtract(ScreenRect(*o));
     };
     if (w.style & WS_CLIPCHILDREN)
         for (HWND child : w.children) cutWindow(child);
@@ -76,19 +72,19 @@ gdi::Region VisibleRegion(const Window& w) {
     return visible;
 }
 
-void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
+void InvalidateScreenArea(const Rect& screenArea, HWND uncovering) {
     WindowPtr w = Get(uncovering);
     if (w && w->parent) {
         WindowPtr p = Get(w->parent);
         if (p) {
-            RECT origin = ScreenRect(*p);
+            Rect origin = ScreenRect(*p);
             InvalidateTree(p, Offset(screenArea, -origin.left, -origin.top), true, true);
         }
         return;
     }
     // Only what no other window covers was uncovered: a window completely
     // under another (the owner under its dialogs) does not repaint.
-    gdi::Region exposed(ToRect(screenArea));
+    gdi::Region exposed(screenArea);
     bool below = !w;
     for (HWND top : std::vector<HWND>(TopLevels())) {
         if (top == uncovering) {
@@ -98,19 +94,19 @@ void InvalidateScreenArea(const RECT& screenArea, HWND uncovering) {
         WindowPtr t = Get(top);
         if (!t || !IsEffectivelyVisible(*t)) continue;
         if (below) {
-            for (const gdi::Rect& r : exposed.Rects()) {
-                RECT part = Intersection(ToRECT(r), t->rect);
-                if (!IsEmptyRect(part)) InvalidateTree(t, Offset(part, -t->rect.left, -t->rect.top), true, true);
+            for (const Rect& r : exposed.Rects()) {
+                Rect part = Intersect(r, t->rect);
+                if (!IsEmpty(part)) InvalidateTree(t, Offset(part, -t->rect.left, -t->rect.top), true, true);
             }
         }
-        exposed.Subtract(ToRect(t->rect));
+        exposed.Subtract(t->rect);
         if (exposed.Empty()) break;
     }
 }
 
 void InvalidateWhole(HWND hwnd) {
     WindowPtr w = Get(hwnd);
-    if (w) InvalidateTree(w, {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}, true, true);
+    if (w) InvalidateTree(w, ClientRect(*w), true, true);
 }
 
 }  // namespace user
@@ -124,8 +120,7 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     }
     WindowPtr w = Get(hwnd);
     if (!w) return FALSE;
-    RECT area = rect ? *rect : RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    InvalidateTree(w, area, erase != FALSE, false);
+    InvalidateTree(w, rect ? FromRECT(*rect) : ClientRect(*w), erase != FALSE, false);
     return TRUE;
 }
 
@@ -139,9 +134,9 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
         return TRUE;
     }
     // The update area is one rectangle: take off what leaves a rectangle.
-    RECT u = w->update;
-    RECT v = Intersection(*rect, u);
-    if (IsEmptyRect(v)) return TRUE;
+    Rect u = w->update;
+    Rect v = Intersect(FromRECT(*rect), u);
+    if (IsEmpty(v)) return TRUE;
     bool fullWidth = v.left <= u.left && v.right >= u.right;
     bool fullHeight = v.top <= u.top && v.bottom >= u.bottom;
     if (fullWidth && fullHeight) {
@@ -169,12 +164,12 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     WindowPtr w = Get(hwnd);
     if (!w || !ps) return nullptr;
-    RECT area = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
+    Rect area = w->hasUpdate ? w->update : Rect{};
     bool erase = w->hasUpdate && w->erase;
     w->hasUpdate = false;  // painting validates the whole area
     w->erase = false;
     *ps = {};
-    ps->rcPaint = area;
+    ps->rcPaint = ToRECT(area);
     ps->hdc = MakeWindowDC(*w, &area);
     if (erase && ps->hdc) ps->fErase = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
     return ps->hdc;

@@ -14,6 +14,8 @@
 
 namespace user {
 
+using host::Rect;
+
 struct WindowClass {
     std::string name;
     UINT style = 0;
@@ -40,12 +42,12 @@ struct Window {
     HWND parent = nullptr;        // WS_CHILD windows
     HWND owner = nullptr;         // top-level windows: the top-level owner, if any
     std::vector<HWND> children;   // front = top of the Z order
-    RECT rect{};                  // in the parent's client coordinates, or on the screen
+    Rect rect{};                  // in the parent's client coordinates, or on the screen
     std::string text;
     UINT_PTR id = 0;
     HINSTANCE instance = nullptr;
     bool hasUpdate = false;
-    RECT update{};                // client coordinates, valid while hasUpdate
+    Rect update{};                // client coordinates, valid while hasUpdate
     bool erase = false;
     bool destroying = false;
     bool painting = false;        // its WM_PAINT handler runs (maybe a modal loop inside it)
@@ -63,7 +65,8 @@ HWND TopLevelOf(HWND hwnd);
 bool IsDescendant(HWND ancestor, HWND hwnd);  // hwnd is ancestor or inside it
 bool IsEffectivelyVisible(const Window& w);   // it and every ancestor shown
 bool IsInputEnabled(HWND hwnd);               // neither it nor an ancestor disabled
-RECT ScreenRect(const Window& w);             // the window (= its client area) on the screen
+Rect ScreenRect(const Window& w);             // the window (= its client area) on the screen
+Rect ClientRect(const Window& w);             // its client area in client coordinates: (0, 0) and its size
 HWND WindowFromScreenPoint(int x, int y);     // for mouse input
 void Activate(HWND topLevel);                 // makes it the active window, restores its focus
 void SetHostFocused(bool focused);            // the host window gained or lost the focus
@@ -78,7 +81,7 @@ void RemoveMessagesOf(HWND hwnd);             // queued messages and timers of a
 
 // ---- paint.cpp ----
 void NotePaintPending();
-void InvalidateScreenArea(const RECT& screenArea, HWND uncovering);  // what a window uncovered
+void InvalidateScreenArea(const Rect& screenArea, HWND uncovering);  // what a window uncovered
 void InvalidateWhole(HWND hwnd);                                  // shown: it and all inside it
 gdi::Region VisibleRegion(const Window& w);                     // screen coordinates
 
@@ -104,17 +107,8 @@ void SetDialogProcedure(HWND dialog, DLGPROC proc);
 bool IsDialog(HWND hwnd);                     // a dialog or message box window
 bool IsDialogKey(const MSG& msg);             // Enter, Escape, Tab and arrows for the modal dialog in front
 
-// Rectangle helpers.
-inline bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-inline RECT Intersection(const RECT& a, const RECT& b) {
-    return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-            a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
-inline RECT Union(const RECT& a, const RECT& b) {
-    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-inline RECT Offset(RECT r, LONG dx, LONG dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-inline bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+// The API's RECT, taken in and handed out where a call meets the window manager.
+inline Rect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+inline RECT ToRECT(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace user

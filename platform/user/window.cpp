@@ -95,10 +95,10 @@ void Raise(HWND hwnd) {
     for (HWND p : passed) {
         WindowPtr other = Get(p);
         if (!other || other->owner == hwnd || !IsEffectivelyVisible(*other)) continue;
-        RECT covered = Intersection(w->rect, other->rect);
-        if (IsEmptyRect(covered)) continue;
-        covered = Offset(covered, -w->rect.left, -w->rect.top);
-        InvalidateRect(hwnd, &covered, TRUE);
+        Rect covered = Intersect(w->rect, other->rect);
+        if (IsEmpty(covered)) continue;
+        RECT inClient = ToRECT(Offset(covered, -w->rect.left, -w->rect.top));
+        InvalidateRect(hwnd, &inClient, TRUE);
     }
 }
 
@@ -156,7 +156,7 @@ void ActivateNext(HWND leaving) {
 void HideWindow(const WindowPtr& w) {
     if (!(w->style & WS_VISIBLE)) return;
     bool wasShown = IsEffectivelyVisible(*w);
-    RECT area = ScreenRect(*w);
+    Rect area = ScreenRect(*w);
     w->style &= ~WS_VISIBLE;
     if (wasShown) InvalidateScreenArea(area, w->hwnd);
     if (focusWindow && IsDescendant(w->hwnd, focusWindow)) SetFocus(nullptr);
@@ -232,11 +232,13 @@ bool IsInputEnabled(HWND hwnd) {
     return true;
 }
 
-RECT ScreenRect(const Window& w) {
-    RECT r = w.rect;
+Rect ScreenRect(const Window& w) {
+    Rect r = w.rect;
     for (WindowPtr p = Get(w.parent); p; p = Get(p->parent)) r = Offset(r, p->rect.left, p->rect.top);
     return r;
 }
+
+Rect ClientRect(const Window& w) { return {0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
 
 HWND WindowFromScreenPoint(int x, int y) {
     for (HWND top : topLevels) {
@@ -515,7 +517,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     }
     bool minimize = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == 7 /* SW_SHOWMINNOACTIVE */;
     if (minimize && !(w->style & WS_MINIMIZE)) {
-        RECT area = ScreenRect(*w);
+        Rect area = ScreenRect(*w);
         bool shown = IsEffectivelyVisible(*w);
         w->style |= WS_MINIMIZE;
         if (shown) InvalidateScreenArea(area, hwnd);
@@ -581,29 +583,29 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount) {
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     WindowPtr w = Get(hwnd);
     if (!w || !rect) return FALSE;
-    *rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    *rect = ToRECT(ClientRect(*w));
     return TRUE;
 }
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     WindowPtr w = Get(hwnd);
     if (!w || !rect) return FALSE;
-    *rect = ScreenRect(*w);
+    *rect = ToRECT(ScreenRect(*w));
     return TRUE;
 }
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     WindowPtr w = Get(hwnd);
     if (!w) return FALSE;
-    RECT before = ScreenRect(*w);
+    Rect before = ScreenRect(*w);
     bool shown = IsEffectivelyVisible(*w);
-    RECT r = w->rect;
+    Rect r = w->rect;
     if (!(flags & SWP_NOMOVE)) r = Offset(r, x - r.left, y - r.top);
     if (!(flags & SWP_NOSIZE)) {
         r.right = r.left + std::max(cx, 0);
         r.bottom = r.top + std::max(cy, 0);
     }
-    bool changed = std::memcmp(&r, &w->rect, sizeof r) != 0;
+    bool changed = r != w->rect;
     w->rect = r;
     if (!(flags & SWP_NOZORDER) && !w->parent && insertAfter == HWND_TOP) Raise(hwnd);
     if (changed && shown && !(flags & SWP_NOREDRAW)) {
@@ -622,7 +624,7 @@ BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repa
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
     WindowPtr w = Get(hwnd);
     if (!w || !pt) return FALSE;
-    RECT r = ScreenRect(*w);
+    Rect r = ScreenRect(*w);
     pt->x -= r.left;
     pt->y -= r.top;
     return TRUE;
@@ -631,7 +633,7 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
     WindowPtr w = Get(hwnd);
     if (!w || !pt) return FALSE;
-    RECT r = ScreenRect(*w);
+    Rect r = ScreenRect(*w);
     pt->x += r.left;
     pt->y += r.top;
     return TRUE;

@@ -1,4 +1,6 @@
 // Windows: creation, destruction, painting and clipping, focus and capture.
+#include <vector>
+
 #include "gdi/gdi_internal.h"
 #include "user_fixture.h"
 
@@ -50,6 +52,39 @@ TEST_F(WindowsTest, CreationDeliversCreateStructAndMinusOneRefuses) {
     ClientToScreen(child, &pt);
     EXPECT_EQ(pt.x, 25);
     EXPECT_EQ(pt.y, 45);
+}
+
+// The update area is one rectangle: what was invalidated, clipped to the
+// client area, grows to the rectangle around it all, and a validation takes
+// off only what leaves a rectangle.
+TEST_F(WindowsTest, UpdateAreaGrowsAroundWhatWasInvalidatedAndShrinksByWholeStrips) {
+    struct Case {
+        const char* what;
+        std::vector<RECT> invalid, valid;
+        RECT painted;
+    };
+    const std::vector<Case> cases = {
+        {"two apart", {{10, 10, 20, 20}, {50, 40, 60, 50}}, {}, {10, 10, 60, 50}},
+        {"past the edge", {{-10, 70, 30, 200}}, {}, {0, 70, 30, 80}},
+        {"outside", {{200, 200, 300, 300}}, {}, {0, 0, 0, 0}},
+        {"an empty one", {{30, 30, 30, 60}, {10, 10, 20, 20}}, {}, {10, 10, 20, 20}},
+        {"a strip off the top", {{10, 10, 60, 50}}, {{0, 0, 100, 30}}, {10, 30, 60, 50}},
+        {"a hole", {{10, 10, 60, 50}}, {{20, 20, 30, 30}}, {10, 10, 60, 50}},
+        {"all of it", {{10, 10, 60, 50}}, {{0, 0, 100, 80}}, {0, 0, 0, 0}},
+    };
+    HWND hwnd = MakeWindow(0, 0, 100, 80, WS_POPUP);
+    PAINTSTRUCT ps;
+    for (const Case& c : cases) {
+        ValidateRect(hwnd, nullptr);
+        for (const RECT& r : c.invalid) InvalidateRect(hwnd, &r, FALSE);
+        for (const RECT& r : c.valid) ValidateRect(hwnd, &r);
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        EXPECT_EQ(ps.rcPaint.left, c.painted.left) << c.what;
+        EXPECT_EQ(ps.rcPaint.top, c.painted.top) << c.what;
+        EXPECT_EQ(ps.rcPaint.right, c.painted.right) << c.what;
+        EXPECT_EQ(ps.rcPaint.bottom, c.painted.bottom) << c.what;
+    }
 }
 
 TEST_F(WindowsTest, DestroyOrderOwnedPopupsAndSafetyInsideDispatch) {

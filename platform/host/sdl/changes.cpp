@@ -13,9 +13,8 @@ constexpr int kChunk = 16;    // columns compared together; a run of unchanged c
 
 std::vector<Rect> TakeChanges(const uint32_t* screen, const Rect& dirty, uint32_t* shown) {
     std::vector<Rect> changes;
-    Rect area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, kScreenWidth),
-              std::min(dirty.bottom, kScreenHeight)};
-    if (area.left >= area.right || area.top >= area.bottom) return changes;
+    Rect area = Intersect(dirty, {0, 0, kScreenWidth, kScreenHeight});
+    if (IsEmpty(area)) return changes;
     const int width = area.right - area.left;
     const int chunks = (width + kChunk - 1) / kChunk;
     std::vector<unsigned char> changed(static_cast<size_t>(chunks));

@@ -73,10 +73,10 @@ void Scaler::Span(const std::vector<Tap>& taps, int first, int end, int& from, i
 
 Rect Scaler::DisplayArea(const Rect& screenArea) const {
     Rect r{};
-    if (screenArea.left >= screenArea.right || screenArea.top >= screenArea.bottom) return r;
+    if (IsEmpty(screenArea)) return r;
     Span(columns_, screenArea.left, screenArea.right, r.left, r.right);
     Span(rows_, screenArea.top, screenArea.bottom, r.top, r.bottom);
-    if (r.left >= r.right || r.top >= r.bottom) return {};
+    if (IsEmpty(r)) return {};
     return r;
 }
 

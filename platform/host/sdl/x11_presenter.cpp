@@ -129,7 +129,7 @@ struct X11Presenter::State {
             sent.clear();
             for (const Rect& area : areas) {
                 Rect d = self->scaler.DisplayArea(area);
-                if (d.left >= d.right) continue;
+                if (IsEmpty(d)) continue;
                 self->scaler.Draw(self->drawn.data(), d, pixels, self->image->bytes_per_line / 4);
                 sent.push_back(d);
             }
