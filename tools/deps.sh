@@ -14,17 +14,19 @@ packages=(
   libcups2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libnotify-dev xdg-user-dirs python3
   dpkg-dev debhelper file
 )
-# What only the tests need: a private X server, Wayland compositor and
-# printing service, the sanitizers and fuzzers, the art generator, a session
-# bus with a listener for the desktop's notifications, packaging checks (the
-# desktop's file types and thumbnails, lintian), the Windows build, its
-# installer and Wine.
+# What only the tests need: a private X server, Wayland compositor,
+# printing service and sound servers (with what records and measures their
+# sound), the sanitizers and fuzzers, the art generator, a session bus with a
+# listener for the desktop's notifications, packaging checks (the desktop's
+# file types and thumbnails, lintian), the Windows build, its installer and
+# Wine.
 if [ "${1:-}" = --test ]; then
   packages+=(
     cups cups-client cups-filters poppler-utils
     xvfb xauth xdotool x11-apps x11-utils imagemagick strace weston xwayland
     clang libclang-rt-14-dev
     python3-pil python3-cairo python3-mido fluidsynth
+    pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber python3-numpy libxtst6
     dbus-daemon python3-dbus python3-gi
     desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     libgdk-pixbuf2.0-bin lintian

@@ -9,6 +9,7 @@
 // time at 48 kHz, at the pace of a real one.
 #include "capture_host.h"
 #include "testing/record.h"
+#include "mm/scheduler.h"
 #include "mm/synth.h"
 #include "mm/timer_pace.h"
 #include "music/music.h"

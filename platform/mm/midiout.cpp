@@ -21,9 +21,12 @@ struct Device {
     mm::MidiPortInfo port;
 };
 
+// The driver table: the drivers whose devices are numbered, and the one
+// whose first device the mapper plays through.
 struct Devices {
     std::mutex lock;
     std::vector<const mm::MidiDriver*> drivers{&mm::kSynthDriver, &mm::kAlsaSeqDriver};
+    const mm::MidiDriver* mapper = &mm::kSynthDriver;
     std::vector<Device> list;
 };
 
@@ -39,16 +42,18 @@ void Refresh(Devices& d) {
         for (mm::MidiPortInfo& port : driver->ports()) d.list.push_back(Device{driver, std::move(port)});
 }
 
-// The device behind a number (the mapper is the synthesizer); false if there is none.
+// The device behind a number (the mapper is the table's); false if there is none.
 bool Lookup(UINT id, Device& device) {
+    Devices& d = devices();
+    std::lock_guard<std::mutex> guard(d.lock);
     if (id == MIDI_MAPPER) {
-        device = Device{&mm::kSynthDriver, mm::kSynthDriver.ports().front()};
+        std::vector<mm::MidiPortInfo> ports = d.mapper->ports();
+        if (ports.empty()) return false;
+        device = Device{d.mapper, ports.front()};
         device.port.name = "Quillon MIDI Mapper";
         device.port.technology = MOD_MAPPER;
         return true;
     }
-    Devices& d = devices();
-    std::lock_guard<std::mutex> guard(d.lock);
     if (d.list.empty()) Refresh(d);
     if (id >= d.list.size()) return false;
     device = d.list[id];

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace mm {
@@ -20,13 +21,17 @@ std::atomic<int> streamRate{0};  // 0 until the stream is open
 std::atomic<bool> resting{false};  // the last request found nothing to sound
 bool restedBefore = false;         // the audio thread's own: the last request let the stream rest
 
+// What the stream mixes, in this order.
+constexpr AudioSource kSources[] = {MixSynth, MixWave};
+
 bool Render(int16_t* out, int frames, void*) {
-    int rate = streamRate;
+    const StreamRequest request{streamRate, NowNs(), restedBefore};
     // Set before looking for anything to sound: whatever starts after this
     // look wakes the stream (WakeStream).
     resting = true;
-    bool sounding = RenderSynth(out, frames, NowNs(), restedBefore);
-    sounding = MixWave(out, frames, rate) || sounding;
+    memset(out, 0, sizeof(int16_t) * 2 * frames);
+    bool sounding = false;
+    for (AudioSource mix : kSources) sounding = mix(out, frames, request) || sounding;
     if (sounding) resting = false;
     restedBefore = !sounding;
     return sounding;

@@ -1,8 +1,9 @@
-// The software synthesizer behind MIDI output device 0 and the mapper:
-// FluidSynth with a General MIDI SoundFont, rendered into the audio stream.
-// Each message is timestamped when it arrives and sounds at its own place in
-// the stream, a constant latency later.
+// The software synthesizer behind MIDI output device 0 and the mapper: the
+// stream scheduler (mm/scheduler.h) with FluidSynth as its engine, rendered
+// into the audio stream.
 #pragma once
+
+#include "mm/mixer.h"
 
 #include <windows.h>
 
@@ -20,14 +21,8 @@ void SynthReset();
 // Whether the SoundFont load has finished (successfully or not).
 bool SynthReady();
 
-// Renders `frames` stereo frames into `out` (overwriting it); `nowNs` is the
-// time of this request, `restarted` says that the stream rested before it.
-// Silence until the SoundFont is loaded. False when the synthesizer rests
-// (nothing sounds and no message waits).
-bool RenderSynth(int16_t* out, int frames, int64_t nowNs, bool restarted);
-
-// How many frames after its due time a message sounds, for a stream that
-// asks for `request` frames at a time.
-int64_t SynthLatency(int rate, int request);
+// The stream's source for the synthesizer: adds what is rendered ahead (see
+// StreamScheduler::Mix).
+bool MixSynth(int16_t* out, int frames, const StreamRequest& request);
 
 }  // namespace mm

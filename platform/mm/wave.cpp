@@ -101,7 +101,8 @@ bool ParseWave(const void* image, WaveSound& sound) {
     return true;
 }
 
-bool MixWave(int16_t* out, int frames, int rate) {
+bool MixWave(int16_t* out, int frames, const StreamRequest& request) {
+    const int rate = request.rate;
     Voice& v = voice();
     std::lock_guard<std::mutex> guard(v.lock);
     if (!v.playing || rate <= 0) return false;

@@ -2,6 +2,8 @@
 // stream's rate and mixed into the audio stream as stereo.
 #pragma once
 
+#include "mm/mixer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +19,9 @@ struct WaveSound {
 // stereo mixed down), reading nothing past the size its RIFF header states.
 bool ParseWave(const void* image, WaveSound& sound);
 
-// Adds the playing sound to `frames` stereo frames of `out`, at `rate`
-// frames per second, with linear interpolation; a looping sound wraps
-// seamlessly. False when no sound played.
-bool MixWave(int16_t* out, int frames, int rate);
+// The stream's source for the voice: adds the playing sound to `frames`
+// stereo frames of `out`, at the stream's rate, with linear interpolation;
+// a looping sound wraps seamlessly. False when no sound played.
+bool MixWave(int16_t* out, int frames, const StreamRequest& request);
 
 }  // namespace mm

@@ -116,5 +116,6 @@ bool DisplayModeSet() { return Host().DisplayModeSet(); }
 void RefuseDisplayMode() { Host().RefuseDisplayMode(true); }
 
 HCURSOR ShownCursor() { return user::ShownCursor(); }
+bool WaitCursorShown() { return Host().WaitCursorShown(); }
 
 }  // namespace headless

@@ -57,5 +57,7 @@ void RefuseDisplayMode();
 
 // The cursor shown now: its handle as the program set it (null for none).
 HCURSOR ShownCursor();
+// Whether the host shows the system's busy shape (from the message loop on).
+bool WaitCursorShown();
 
 }  // namespace headless

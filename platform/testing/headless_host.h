@@ -22,7 +22,8 @@ public:
     void WaitEvent(int timeoutMs) override;
     void Wake() override;
     void CursorPosition(int& x, int& y) override;
-    void SetCursor(const CursorImage*, bool) override {}  // the window manager knows the shown cursor
+    // The window manager knows the shown cursor; the host, only whether it is the busy shape.
+    void SetCursor(const CursorImage*, bool wait) override { waitCursor_ = wait; }
     void Raise() override;
     bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
     void RestoreDisplayMode() override;
@@ -44,6 +45,8 @@ public:
     // Whether the 800 x 600 mode is set; a test may make the display refuse it.
     bool DisplayModeSet();
     void RefuseDisplayMode(bool refuse);
+    // Whether the cursor the host was last given is the system's busy shape.
+    bool WaitCursorShown() const { return waitCursor_.load(); }
 
 private:
     void StopIfFrozen(std::unique_lock<std::mutex>& lock);
@@ -61,6 +64,7 @@ private:
     int raises_ = 0;
     std::atomic<bool> modeSet_{false};  // also restored from a crash signal's handler
     bool refuseMode_ = false;
+    std::atomic<bool> waitCursor_{false};
     std::vector<uint32_t> screen_;
 };
 

@@ -4,7 +4,7 @@
 - every sound effect is 16-bit mono PCM without a DC offset, and all are
   equally loud (RMS within 1.5 dB of each other);
 - the song, rendered the way the game's synthesizer plays it (FluidSynth
-  with the SoundFont and gain of platform/mm/synth.cpp), sits a few dB under
+  with the SoundFont and gain of platform/mm/fluidsynth.cpp), sits a few dB under
   the effects: audible under them, and never drowning them;
 - its last bars are as loud as its first, so the repeat has no drop.
 
@@ -66,7 +66,7 @@ check(len(levels) == 38, f"{len(levels)} sounds")
 check(spread <= 1.5, f"sounds at {effects:.1f} dBFS RMS, each within {spread:.2f} dB")
 
 # --- the song through the game's synthesizer ---------------------------
-synth = open(os.path.join(src, "platform", "mm", "synth.cpp")).read()
+synth = open(os.path.join(src, "platform", "mm", "fluidsynth.cpp")).read()
 gain = float(re.search(r'"synth\.gain",\s*([0-9.]+)', synth).group(1))
 fonts = re.findall(r'"(/[^"]+\.sf2)"', synth)
 font = next((f for f in fonts if os.path.exists(f)), None)

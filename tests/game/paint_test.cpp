@@ -166,6 +166,12 @@ TEST_F(Colouring, BlankPageFillsInOneHundredAndTwentyOneFramesAndAFinalOne) {
     EXPECT_EQ(stubs::pumpPeeks, 303600);
     ASSERT_EQ(frames.size(), 122u);
     for (size_t i = 0; i + 1 < 121; ++i) EXPECT_LT(frames[i].tick, frames[i + 1].tick) << "two frames in one tick";
+    // Nor does a frame wait longer than the next tick: 2,501 points take far
+    // less than a millisecond, so frames one tick apart are the rule (even
+    // with 40 busy processes on 15 cores three in four were).
+    int nNextTick = 0;
+    for (size_t i = 0; i + 1 < 121; ++i) nNextTick += frames[i + 1].tick - frames[i].tick == 1;
+    EXPECT_GT(nNextTick, 0) << "every frame waited more than one tick";
     for (int i = 0; i < PAGE_BYTES; ++i) ASSERT_EQ(page[i], 29);
 }
 

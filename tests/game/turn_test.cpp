@@ -130,11 +130,13 @@ TEST_F(Turning, TurnFromInsideALoadMessageIsIgnored) {
     EXPECT_EQ(ReadFile("page05.qpg")[1078], 77);
 }
 
+// The title strip holds a row of 10 pixels for each page number; a page's
+// title is the row of the number in its file name (buy_me: row 0).
 TEST_F(Turning, TitleStripOfTheCurrentPage) {
     struct {
         int page;
         int y;
-    } cases[] = {{5, 0}, {4, 440}, {0, 50}};
+    } cases[] = {{0, 50}, {1, 130}, {2, 220}, {3, 260}, {4, 440}, {5, 0}};
     for (auto c : cases) {
         stubs::Reset();
         nCurPage = c.page;

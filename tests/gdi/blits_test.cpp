@@ -53,6 +53,24 @@ TEST(GdiBlits, BitBltIsClippedAtEveryEdge) {
     }
 }
 
+// A picture moved within its own surface, in every direction, arrives whole:
+// no row or column is read after the move has written over it.
+TEST(GdiBlits, BitBltWithinOneSurfaceMovesWithoutSmearing) {
+    const POINT moves[] = {{0, 2}, {0, -2}, {2, 0}, {-2, 0}, {1, 1}, {-1, -1}};
+    for (const POINT& m : moves) {
+        SCOPED_TRACE(testing::Message() << "by " << m.x << "," << m.y);
+        Canvas c(6, 5);
+        Number(c);
+        EXPECT_TRUE(BitBlt(c.dc, m.x, m.y, 6, 5, c.dc, 0, 0, SRCCOPY));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) {
+                int fx = x - m.x, fy = y - m.y;
+                bool moved = fx >= 0 && fx < 6 && fy >= 0 && fy < 5;
+                EXPECT_EQ(c.At(x, y), moved ? Numbered(fx, fy) : Numbered(x, y)) << "at " << x << "," << y;
+            }
+    }
+}
+
 TEST(GdiBlits, RopsWithoutSourceAndUnsupportedRops) {
     Canvas dest(4, 4, kPaper);
     EXPECT_TRUE(BitBlt(dest.dc, 2, -1, 5, 2, nullptr, 0, 0, WHITENESS));
@@ -74,6 +92,32 @@ TEST(GdiBlits, StretchBltByWholeFactorReplicatesPixels) {
     EXPECT_TRUE(StretchBlt(dest.dc, 0, 0, 9, 6, source.dc, 0, 0, 3, 2, SRCCOPY));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 9; ++x) EXPECT_EQ(dest.At(x, y), Numbered(x / 3, y / 3)) << x << "," << y;
+}
+
+// Shrinking and scaling by a broken factor take the source pixel under each
+// destination pixel's centre, along both axes: nothing shifts towards the
+// top left, and the last row and column are not lost.
+TEST(GdiBlits, StretchBltByBrokenFactorsSamplesPixelCentres) {
+    struct Case {
+        int from, to;
+        std::vector<int> taken;  // the source column (and row) of each destination one
+    };
+    const Case cases[] = {
+        {4, 2, {1, 3}},
+        {5, 2, {1, 3}},
+        {3, 2, {0, 2}},
+        {2, 3, {0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        Canvas source(c.from, c.from);
+        Number(source);
+        Canvas dest(c.to, c.to, kPaper);
+        EXPECT_TRUE(StretchBlt(dest.dc, 0, 0, c.to, c.to, source.dc, 0, 0, c.from, c.from, SRCCOPY));
+        for (int y = 0; y < c.to; ++y)
+            for (int x = 0; x < c.to; ++x)
+                EXPECT_EQ(dest.At(x, y), Numbered(c.taken[size_t(x)], c.taken[size_t(y)])) << x << "," << y;
+    }
 }
 
 // An 8-bit DIB with a grey-level colour table: index i is RGB(i, i, i).

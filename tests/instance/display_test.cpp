@@ -1,6 +1,7 @@
 // The display mode of the game on the headless host: set before the window
 // is shown, back to what it was on every way out, a crash included, and a
 // display that refuses the mode still gets the game.
+#include <ddraw.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -46,6 +47,23 @@ TEST_F(Display, ThatRefusesTheModeStillShowsTheGame) {
     EXPECT_TRUE(IsWindowVisible(hwndMain));
     EXPECT_EQ(nScreenMode, MODE_INTRO_SHOWN);
     EXPECT_EQ(Close(), 0);
+}
+
+// A program that lets its DirectDraw object go without restoring the mode
+// gets the display back all the same, with the object's last reference.
+TEST(DirectDraw, TheLastReleaseRestoresTheMode) {
+    headless::InstallHost();
+    HWND hwnd = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    LPDIRECTDRAW dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(800, 600, 32), DD_OK);
+    EXPECT_TRUE(headless::DisplayModeSet());
+    EXPECT_EQ(dd->Release(), 0u);
+    EXPECT_FALSE(headless::DisplayModeSet());
+    DestroyWindow(hwnd);
 }
 
 // What would have happened after a crash anyway is played here by a handler

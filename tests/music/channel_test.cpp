@@ -1,23 +1,16 @@
-// Every kind of channel message through the software synthesizer's driver,
-// heard in what it renders: the key and velocity of a note, its end, a
+// Every kind of channel message through the FluidSynth engine, heard in what
+// it renders: the key and velocity of a note, its end, a
 // controller's number and value, a program, channel and key pressure, and
 // a pitch bend's two 7-bit bytes, least significant first.
-#include "capture_host.h"
-#include "mm/listener.h"
-#include "mm/synth.h"
-
-#include <mmsystem.h>
+#include "mm/synth_engine.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-using namespace musictest;
 
 namespace {
 
@@ -75,32 +68,24 @@ Heard Listen(const std::vector<int16_t>& out, double fromSeconds, double toSecon
 
 class Channel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        host::InstallAudio(new CaptureHost(kRate));
-        ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-        for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(mm::SynthReady());
-        clock_ = mm::NowNs();
-    }
-    void TearDown() override { midiOutClose(hMidiOut); }
+    // One engine for every case (a SoundFont takes a while to load); each
+    // case begins with Fresh().
+    static void SetUpTestSuite() { engine_ = mm::MakeFluidSynth(kRate).release(); }
+    void SetUp() override { ASSERT_NE(engine_, nullptr); }
 
-    void Send(DWORD msg) { ASSERT_EQ(midiOutShortMsg(hMidiOut, msg), MMSYSERR_NOERROR); }
+    void Send(DWORD msg) { engine_->Send(msg); }
 
-    // Renders `seconds` of the stream, faster than it plays: what is sent
-    // meanwhile sounds within a render-ahead of where the stream is.
+    // Renders `seconds`, in the pieces a stream asks for.
     std::vector<int16_t> Render(double seconds) {
         std::vector<int16_t> out(2 * size_t(seconds * kRate / kPeriod) * kPeriod);
-        for (size_t at = 0; at < out.size(); at += 2 * kPeriod) {
-            mm::RenderSynth(out.data() + at, kPeriod, clock_, false);
-            clock_ += int64_t(kPeriod) * 1000000000 / kRate;
-        }
+        for (size_t at = 0; at < out.size(); at += 2 * kPeriod) engine_->Render(out.data() + at, kPeriod);
         return out;
     }
 
     // Channel 0 as every case begins: silent, the ocarina, volume 100, pan
     // in the middle, no bend, a bend range of 2 semitones.
     void Fresh() {
-        midiOutReset(hMidiOut);
+        engine_->Reset();
         for (DWORD m : {Msg(0xC0, kOcarina), Cc(7, 100), Cc(10, 64), Cc(11, 127), Cc(101, 0), Cc(100, 0), Cc(6, 2),
                         Cc(38, 0), Msg(0xE0, 0, 0x40)})
             Send(m);
@@ -114,9 +99,10 @@ protected:
         return Listen(Render(1.5), 0.7, 1.5);
     }
 
-    HMIDIOUT hMidiOut = nullptr;
-    int64_t clock_ = 0;
+    static mm::SynthEngine* engine_;  // lives as long as the process, like FluidSynth's own
 };
+
+mm::SynthEngine* Channel::engine_ = nullptr;
 
 TEST_F(Channel, ANoteOnsKeyIsItsFirstDataByteAndItsVelocityTheSecond) {
     Heard a4 = Play({NoteOn()});
@@ -143,6 +129,15 @@ TEST_F(Channel, ANoteEndsByNoteOffAndByANoteOnWithVelocityZero) {
         EXPECT_NEAR(still.Level(), on.Level(), 2);
         EXPECT_LT(after.Level(), on.Level() - 40);
     }
+}
+
+// A message of data bytes only takes the last status sent: here a note-on,
+// after one that started nothing.
+TEST_F(Channel, AMessageInRunningStatusTakesTheLastStatus) {
+    Heard a4 = Play({NoteOn(kKey + 12, 0), DWORD(kKey) | DWORD(kVelocity) << 8});
+    ASSERT_GT(a4.Level(), -40) << "the note is heard";
+    EXPECT_GT(a4.hz, 400);
+    EXPECT_LT(a4.hz, 480);
 }
 
 TEST_F(Channel, AControllersNumberIsTheFirstDataByteAndItsValueTheSecond) {

@@ -4,6 +4,7 @@
 // place after the rest.
 #include "capture_host.h"
 #include "testing/record.h"
+#include "mm/scheduler.h"
 #include "mm/synth.h"
 #include "support.h"
 
@@ -51,11 +52,15 @@ protected:
     }
     void TearDown() override { midiOutClose(hMidiOut); }
 
-    // Asks for requests until one lets the stream rest, at most `seconds` of them.
+    // Asks for requests at the pace of a real device until one lets the
+    // stream rest, at most `seconds` of them.
     bool PullUntilRest(double seconds) {
+        auto next = std::chrono::steady_clock::now();
         for (int f = 0; f < seconds * kRate; f += kRequest) {
             host_->Pull(kRequest);
             if (!host_->sounding()) return true;
+            next += std::chrono::nanoseconds(int64_t(1e9 * kRequest / kRate));
+            std::this_thread::sleep_until(next);
         }
         return false;
     }
@@ -78,8 +83,8 @@ TEST_F(Stream, RestsInSilenceAndStartsAgainForASound) {
 }
 
 TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
-    // Asked for faster than it plays, the stream reaches its rest; then the
-    // device stops asking for a while, as a real one does.
+    // The stream reaches its rest; then the device stops asking for a
+    // while, as a real one does.
     ASSERT_TRUE(PullUntilRest(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
@@ -95,6 +100,22 @@ TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
     EXPECT_GE(onset, latency - 64);
     EXPECT_LE(onset, latency + 64 + kRate / 500);
     EXPECT_TRUE(host_->sounding());
+}
+
+TEST_F(Stream, AWaveSoundIsMixedIntoTheMusic) {
+    ASSERT_TRUE(PullUntilRest(5));
+    midiOutShortMsg(hMidiOut, 0x10C0);    // an organ, which holds its note
+    midiOutShortMsg(hMidiOut, 0x7F4590);  // and its A
+    const int latency = int(mm::SynthLatency(kRate, kRequest));
+    ASSERT_GE(FirstLoud(*host_, latency / kRequest + 10, 300, true), 0);
+    // The note swings round zero; the effect, a steady level, lifts it.
+    Bytes effect = Wave16(std::vector<int>(2205, 10000));  // 0.1 s
+    ASSERT_TRUE(PlaySoundA(effect.data(), nullptr, SND_ASYNC | SND_MEMORY));
+    std::vector<int16_t> out = host_->Pull(kRequest);
+    long sum = 0;
+    for (int f = 0; f < kRequest; f++) sum += out[2 * f];
+    EXPECT_GT(sum / kRequest, 5000) << "the effect is not heard over the music";
+    midiOutShortMsg(hMidiOut, 0x4580);
 }
 
 // A device that takes its time to open: until the test lets it.

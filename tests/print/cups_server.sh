@@ -69,7 +69,8 @@ echo $! > "$dir/cupsd.pid"
 running() { lpstat -r 2> /dev/null | grep -qx "scheduler is running"; }
 for _ in $(seq 300); do running && break; sleep 0.1; done
 running || { echo "cupsd did not start:"; cat "$dir/log/cupsd.out" "$dir/log/error_log" 2> /dev/null; stop; exit 1; }
-for queue in DEFAULT ALT1 ALT2 SAVE CANCEL KEYS CLOSE STOPPED; do
+# TAIL is the ninth, by name the last: one more than the print dialog has rows for.
+for queue in DEFAULT ALT1 ALT2 SAVE CANCEL KEYS CLOSE STOPPED TAIL; do
   # (lpadmin warns that printer drivers are deprecated: only its failure is of interest)
   lpadmin -p "$queue" -E -v "file://$dir/out/$queue.pdf" -P "$here/letter600.ppd" 2> "$dir/log/lpadmin" ||
     { cat "$dir/log/lpadmin"; stop; exit 1; }

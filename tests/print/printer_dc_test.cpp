@@ -390,4 +390,20 @@ TEST_F(PrintDialog, PrintGivesTheDefaultQueueItsBlocksAndASheetFromItsMedia) {
     EXPECT_TRUE(DeleteDC(pd.hDC));
 }
 
+// Past the rows the dialog has, the default destination takes the last row.
+TEST_F(PrintDialog, ADefaultQueuePastTheRowsIsStillChosen) {
+    setenv("LPDEST", "TAIL", 1);
+    headless::Type(VK_RETURN, '\r');
+    PRINTDLGA pd = Settings();
+    ASSERT_TRUE(PrintDlgA(&pd));
+    ASSERT_TRUE(pd.hDevNames);
+    auto* names = static_cast<const DEVNAMES*>(GlobalLock(pd.hDevNames));
+    EXPECT_STREQ("TAIL", reinterpret_cast<const char*>(names) + names->wDeviceOffset);
+    EXPECT_EQ(DN_DEFAULTPRN, names->wDefault);
+    GlobalUnlock(pd.hDevNames);
+    GlobalFree(pd.hDevNames);
+    GlobalFree(pd.hDevMode);
+    EXPECT_TRUE(DeleteDC(pd.hDC));
+}
+
 }  // namespace

@@ -428,6 +428,27 @@ TEST_F(SaveAsPdf, WritesANewFileInTheDocumentsFolder) {
     EXPECT_EQ(0, Close());
 }
 
+TEST_F(SaveAsPdf, ANameThatIsTakenMeanwhileIsRefusedAndItsFileKept) {
+    StartWith(PRINT_DEFAULT, "");
+    OpenDialog();
+    // A file of the offered name comes while the dialog is open (of this
+    // minute or, should the minute have turned, of the one before).
+    for (int m : {-1, 0}) std::ofstream(Docs() / (Stamp(m) + ".pdf")) << "keep";
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    // The grown-up is told, and past the message the dialog asks again.
+    headless::Type(VK_RETURN, '\r');
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_TRUE(DialogShown());
+    headless::Type(VK_ESCAPE, 0x1B);
+    ASSERT_TRUE(headless::WaitIdle());
+    EXPECT_FALSE(DialogShown());
+    std::vector<fs::path> pdfs = Pdfs();
+    EXPECT_EQ(2u, pdfs.size());
+    for (const fs::path& p : pdfs) EXPECT_EQ(4u, fs::file_size(p)) << p;
+    EXPECT_EQ(0, Close());
+}
+
 TEST_F(SaveAsPdf, TheGrownUpChangesTheName) {
     StartWith(PRINT_ALT1, "");
     OpenDialog();

@@ -1,6 +1,7 @@
 // The button and static classes.
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "gdi/gdi_internal.h"
 #include "testing/headless.h"
@@ -190,6 +191,13 @@ TEST_F(ControlsTest, CursorAndIconResourcesDecodeAndSystemOnesAreShared) {
 
     HWND main = MakeWindow(0, 0, 800, 600);
     Pump();
+    // The busy cursors reach the screen as the system's busy shape, the others not.
+    for (auto [id, wait] : {std::pair{IDC_WAIT, true}, {IDC_ARROW, false}, {MAKEINTRESOURCEA(32650), true},
+                            {IDC_IBEAM, false}}) {  // 32650: the arrow with the busy shape
+        SetCursor(LoadCursorA(nullptr, id));
+        Pump();
+        EXPECT_EQ(headless::WaitCursorShown(), wait) << reinterpret_cast<uintptr_t>(id);
+    }
     HICON icon = LoadIconA(instance, "ZebIcon");
     ASSERT_NE(icon, nullptr);
     HDC dc = GetDC(main);
