@@ -125,7 +125,7 @@ std::vector<int> Onsets(const std::vector<int16_t>& stereo) {
 
 int main() {
     auto* device = new CaptureHost(kRate);
-    host::Install(device);
+    host::InstallAudio(device);
     TimerFigures();
 
     TempDir dir;

@@ -1,6 +1,6 @@
 // The one narrow interface between the platform and whatever shows the
-// screen, reads the mouse and keyboard and plays sound. The platform never
-// calls a windowing or audio library itself; a Host does.
+// screen and reads the mouse and keyboard. The platform never calls a
+// windowing library itself; a Host does. Sound has a host of its own (audio.h).
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keys.h"
 #include "host/rect.h"
 
 namespace host {
@@ -19,9 +20,9 @@ enum class EventType {
     MouseMove,
     MouseDown,   // button: 0 left, 1 right, 2 middle
     MouseUp,
-    KeyDown,     // vk: Windows virtual-key code; repeat: auto-repeat
+    KeyDown,     // key; repeat: auto-repeat
     KeyUp,
-    Char,        // ch: the character typed, in the ANSI code page (1252)
+    Char,        // text: the character typed
     FocusGained, // the host window became the active application
     FocusLost,
     Close,       // the user asked the host window to close
@@ -31,8 +32,8 @@ struct Event {
     EventType type;
     int x = 0, y = 0;  // pointer position in screen coordinates (0..799, 0..599)
     int button = 0;
-    unsigned vk = 0;
-    unsigned ch = 0;   // Char; and KeyDown: the character the key types (0 if none)
+    Key key = Key::None;
+    char text[8] = {};  // Char; and KeyDown: the character the key types, UTF-8 ("" if none)
     bool repeat = false;
 };
 
@@ -42,12 +43,6 @@ struct CursorImage {
     int hotX = 0, hotY = 0;
     std::vector<uint32_t> argb;
 };
-
-// Renders `frames` frames of interleaved stereo 16-bit samples at the rate the
-// stream was opened with. Called on the host's audio thread. False when the
-// frames are silence and stay so until ResumeAudio is called: the host may
-// stop asking until then.
-using AudioRender = bool (*)(int16_t* out, int frames, void* context);
 
 class Host {
 public:
@@ -101,15 +96,6 @@ public:
 
     // The title and icon that a task bar or window list shows for the window.
     virtual void SetTitleAndIcon(const std::string& title, const CursorImage* icon) { (void)title, (void)icon; }
-
-    // Opens the one audio stream; false when there is no audio device (the
-    // program then runs silent). Returns the sample rate through rate.
-    virtual bool OpenAudio(AudioRender render, void* context, int& rate) = 0;
-    virtual void CloseAudio() = 0;
-
-    // Something will sound again after the render function returned false;
-    // callable from any thread.
-    virtual void ResumeAudio() {}
 
     // What ends the process when the display goes away for good (its server
     // ended, the connection to it was cut, its window was destroyed from

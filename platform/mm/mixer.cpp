@@ -1,6 +1,6 @@
 #include "mm/mixer.h"
 
-#include "host/host.h"
+#include "host/audio.h"
 #include "mm/listener.h"
 #include "mm/mididriver.h"
 #include "mm/synth.h"
@@ -45,7 +45,7 @@ bool EnsureAudio(int& rate) {
         tried = true;
         int opened = 0;
         RouteAlsaErrorsToLog();
-        if (host::Current().OpenAudio(Render, nullptr, opened) && opened > 0) {
+        if (host::Audio().OpenAudio(Render, nullptr, opened) && opened > 0) {
             streamRate = opened;
         } else if (getenv("QUILLON_DEBUG")) {
             fprintf(stderr, "quillon: no audio device; the program runs silent\n");
@@ -56,7 +56,7 @@ bool EnsureAudio(int& rate) {
 }
 
 void WakeStream() {
-    if (resting.load() && resting.exchange(false)) host::Current().ResumeAudio();
+    if (resting.load() && resting.exchange(false)) host::Audio().ResumeAudio();
 }
 
 }  // namespace mm

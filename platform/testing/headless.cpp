@@ -10,6 +10,7 @@
 #include "kernel/user_folder.h"
 #include "testing/headless_host.h"
 #include "testing/png.h"
+#include "user/keys.h"
 #include "user/user_internal.h"
 
 namespace headless {
@@ -23,10 +24,17 @@ void Inject(host::EventType type, int x = 0, int y = 0) {
     Host().Inject(e);
 }
 
-void InjectKey(host::EventType type, unsigned vk, unsigned ch, bool repeat) {
+// A key as a host reports it. A key no host has (a punctuation key) comes,
+// as from the real host, as the character it types alone.
+void InjectKey(host::EventType type, unsigned vk, unsigned char ch, bool repeat) {
     host::Event e{type};
-    e.vk = vk;
-    e.ch = static_cast<unsigned char>(ch);
+    e.key = user::KeyOfVirtualKey(vk);
+    if (e.key == host::Key::None) {
+        if (type != host::EventType::KeyDown || ch == 0) return;
+        e.type = host::EventType::Char;
+    }
+    std::string text = user::Utf8FromCp1252(ch);
+    text.copy(e.text, sizeof e.text - 1);
     e.repeat = repeat;
     Host().Inject(e);
 }

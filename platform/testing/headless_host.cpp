@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/print_errand.h"
+#include "testing/headless_audio.h"
 
 namespace host {
 
@@ -67,11 +68,6 @@ void HeadlessHost::CursorPosition(int& x, int& y) {
     std::lock_guard<std::mutex> guard(lock_);
     x = cursorX_;
     y = cursorY_;
-}
-
-bool HeadlessHost::OpenAudio(AudioRender, void*, int& rate) {
-    rate = 0;
-    return false;  // silent: the sound layer keeps its own record of what it plays
 }
 
 void HeadlessHost::Inject(const Event& event) {
@@ -169,6 +165,7 @@ host::HeadlessHost& Host() {
     static host::HeadlessHost* running = [] {
         auto* h = chosen ? chosen : new host::HeadlessHost;  // lives until the process ends
         host::Install(h);
+        PreferHeadlessAudio();
         return h;
     }();
     return *running;

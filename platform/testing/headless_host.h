@@ -1,5 +1,5 @@
 // The host of tests and CI: the screen in memory, input injected by a test,
-// no sound, and a way to tell when the program has nothing left to do.
+// and a way to tell when the program has nothing left to do.
 #pragma once
 
 #include <atomic>
@@ -27,8 +27,6 @@ public:
     void Raise() override;
     bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
     void RestoreDisplayMode() override;
-    bool OpenAudio(AudioRender render, void* context, int& rate) override;
-    void CloseAudio() override {}
 
     // ---- the test's side ----
     void Inject(const Event& event);

@@ -1,5 +1,6 @@
 #include "testing/record.h"
 
+#include "testing/headless_audio.h"
 #include "testing/headless_host.h"
 
 #include <mutex>
@@ -35,11 +36,12 @@ bool Always(std::string&) { return true; }
 host::Host* Headless(std::string&) { return &headless::Host(); }
 
 // Listening from before main, so that a test sees every call its program
-// makes; and on the headless host unless the test installs one of its own,
-// so that no test of the sound opens a real window.
+// makes; and on the headless hosts unless the test installs its own, so
+// that no test of the sound opens a real window or audio device.
 [[maybe_unused]] const bool listening = [] {
     SetListener(&TheLog());
     host::AddHost("headless", Always, Headless);
+    headless::PreferHeadlessAudio();
     return true;
 }();
 

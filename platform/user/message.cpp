@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "gdi/gdi_internal.h"
+#include "user/keys.h"
 #include "user/session.h"
 #include "user/peers.h"
 #include "user/user_internal.h"
@@ -125,23 +126,28 @@ void ConvertMouse(const host::Event& e) {
 // Which keys are down, as the keys were last converted into messages.
 bool keysDown[256];
 
+// A key or character the program cannot be told of (no virtual key, nothing
+// in the code page) is dropped here.
 void ConvertKey(const host::Event& e) {
-    if (e.type != host::EventType::Char) keysDown[e.vk & 0xFF] = e.type == host::EventType::KeyDown;
+    unsigned vk = VirtualKey(e.key);
+    unsigned ch = Cp1252FromUtf8(e.text);
+    if (e.type == host::EventType::Char ? ch == 0 : vk == 0) return;
+    if (e.type != host::EventType::Char) keysDown[vk] = e.type == host::EventType::KeyDown;
     HWND target = GetFocus();
     if (!target || !IsInputEnabled(target)) return;
     switch (e.type) {
     case host::EventType::KeyDown: {
         // Our hosts have no hardware scan codes: the scan-code byte carries the
         // character the key types, for TranslateMessage.
-        LPARAM lParam = 1 | static_cast<LPARAM>((e.ch & 0xFF) << 16) | (e.repeat ? (1 << 30) : 0);
-        QueueInput(target, WM_KEYDOWN, e.vk, lParam, false);
+        LPARAM lParam = 1 | static_cast<LPARAM>(ch << 16) | (e.repeat ? (1 << 30) : 0);
+        QueueInput(target, WM_KEYDOWN, vk, lParam, false);
         break;
     }
     case host::EventType::KeyUp:
-        QueueInput(target, WM_KEYUP, e.vk, static_cast<LPARAM>(1 | (1u << 30) | (1u << 31)), false);
+        QueueInput(target, WM_KEYUP, vk, static_cast<LPARAM>(1 | (1u << 30) | (1u << 31)), false);
         break;
     default:
-        QueueInput(target, WM_CHAR, e.ch & 0xFF, 1, false);
+        QueueInput(target, WM_CHAR, ch, 1, false);
         break;
     }
 }

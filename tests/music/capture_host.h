@@ -1,8 +1,8 @@
-// A host with an audio stream and nothing else: the test (or benchmark)
+// An audio host whose stream goes nowhere: the test (or benchmark)
 // pulls the stream's frames itself, at once or at the pace of a real device.
 #pragma once
 
-#include "host/host.h"
+#include "host/audio.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -15,20 +15,11 @@
 
 namespace musictest {
 
-class CaptureHost : public host::Host {
+class CaptureHost : public host::AudioHost {
 public:
     explicit CaptureHost(int rate, bool hasAudio = true) : rate_(rate), hasAudio_(hasAudio) {}
     ~CaptureHost() override { StopDevice(); }
 
-    bool Open() override { return false; }
-    void Present(const uint32_t*, const host::Rect&) override {}
-    void Flush(const uint32_t*) override {}
-    bool PollEvent(host::Event&) override { return false; }
-    void WaitEvent(int) override {}
-    void Wake() override {}
-    void CursorPosition(int& x, int& y) override { x = y = 0; }
-    void SetCursor(const host::CursorImage*, bool) override {}
-    void Raise() override {}
     bool OpenAudio(host::AudioRender render, void* context, int& rate) override {
         if (!hasAudio_) return false;
         render_ = render;

@@ -10,7 +10,7 @@ using namespace musictest;
 
 TEST(NoAudioDevice, SoundsAndMessagesAreRecordedAndDropped) {
     auto* silent = new CaptureHost(44100, false);
-    host::Install(silent);
+    host::InstallAudio(silent);
     const char image[] = "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x22\x56\0\0\x44\xAC\0\0\2\0\x10\0data\4\0\0\0\1\0\2\0";
     EXPECT_TRUE(PlaySoundA(image, nullptr, SND_ASYNC | SND_MEMORY));
     HMIDIOUT hMidiOut = nullptr;

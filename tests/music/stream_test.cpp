@@ -45,7 +45,7 @@ int FirstLoud(CaptureHost& device, int requests, int threshold, bool paced) {
 class Stream : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Install(host_);
+        host::InstallAudio(host_);
         ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
         for (int i = 0; i < 500 && !mm::SynthReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(mm::SynthReady());
@@ -134,7 +134,7 @@ public:
 
 TEST(StreamOpen, TheFirstMidiOpenDoesNotWaitForTheDeviceAndItsMessagesWait) {
     auto* slow = new SlowHost;  // hosts live as long as the process
-    host::Install(slow);
+    host::InstallAudio(slow);
     std::future<void> opening = slow->opening.get_future();
     HMIDIOUT hMidiOut = nullptr;
     ASSERT_EQ(midiOutOpen(&hMidiOut, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);

@@ -21,7 +21,7 @@ constexpr int kRate = 44100;
 CaptureHost& Host() {
     static CaptureHost* h = [] {
         auto* created = new CaptureHost(kRate);
-        host::Install(created);
+        host::InstallAudio(created);
         return created;
     }();
     return *h;

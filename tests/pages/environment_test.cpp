@@ -12,8 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/host.h"
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_audio.h"
 #include "mm/mixer.h"
 #include "support/temp_dir.h"
 
@@ -76,7 +75,7 @@ std::string StderrOfOpeningAudio() {
     std::string log = (fs::temp_directory_path() / ("quillon-alsa-" + std::to_string(getpid()))).string();
     FILE* f = std::fopen(log.c_str(), "w");
     dup2(fileno(f), 2);
-    host::Install(host::CreateSdlHost());
+    host::InstallAudio(host::CreateSdlAudio());
     int rate = 0;
     mm::EnsureAudio(rate);
     std::fflush(stderr);

@@ -1,6 +1,6 @@
-// The SDL host's audio stream stops asking while the render function says
+// The SDL audio host's stream stops asking while the render function says
 // the stream is silent, starts again when resumed, and closes while it rests.
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ bool Within2s(Condition condition) {
 
 TEST(SdlAudio, RestsUntilResumedAndClosesWhileResting) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that asks at a real device's pace
-    std::unique_ptr<host::Host> sdl(host::CreateSdlHost());
+    std::unique_ptr<host::AudioHost> sdl(host::CreateSdlAudio());
     Source source;
     int rate = 0;
     ASSERT_TRUE(sdl->OpenAudio(Render, &source, rate));

@@ -133,6 +133,33 @@ TEST_F(QueueTest, TranslateMessagePostsTheCharacterOfTheKey) {
     EXPECT_LT(IndexOf(hwnd, WM_KEYDOWN), IndexOf(hwnd, WM_CHAR));
 }
 
+// Keys pass through the host as neutral keys and UTF-8 text and come back as
+// the same virtual keys, auto-repeat and characters of code page 1252; a key
+// no host reports (the full stop) comes as its character alone.
+TEST_F(QueueTest, KeysKeepTheirRepeatAndCharactersBeyondAscii) {
+    HWND hwnd = MakeWindow(0, 0, 100, 100);
+    Pump();
+    ASSERT_EQ(GetFocus(), hwnd);
+    headless::KeyDown(VK_DOWN);
+    headless::KeyDown(VK_DOWN, true);
+    headless::Type('E', '\xE9');  // é
+    headless::Type(0xBE, '.');
+    headless::Type('E', '\x80');  // €
+    WaitForHostEvents();
+    Pump();
+    std::vector<Seen> downs = Of(WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>(VK_DOWN));
+    EXPECT_EQ(downs[0].lParam & (1 << 30), 0);
+    EXPECT_NE(downs[1].lParam & (1 << 30), 0);
+    EXPECT_EQ(downs[2].wParam, static_cast<WPARAM>('E'));
+    std::vector<Seen> chars = Of(WM_CHAR);
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].wParam, 0xE9u);
+    EXPECT_EQ(chars[1].wParam, static_cast<WPARAM>('.'));
+    EXPECT_EQ(chars[2].wParam, 0x80u);
+}
+
 double ThreadCpuMs() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

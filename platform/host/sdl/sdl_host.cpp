@@ -7,20 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <windows.h>
 
 #include "host/sdl/changes.h"
 #include "host/sdl/scaler.h"
+#include "host/sdl/sdl_debug.h"
 #include "host/sdl/video_driver.h"
 #include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_presenter.h"
@@ -49,52 +45,38 @@ Screen ScreenSetting() {
     return Screen::Scaled;
 }
 
-void DebugLine(const char* what) {
-    if (std::getenv("QUILLON_DEBUG")) std::fprintf(stderr, "Quillon: %s: %s\n", what, SDL_GetError());
-}
-
-unsigned VirtualKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<unsigned>(key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<unsigned>(key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<unsigned>(key - SDLK_F1);
+Key KeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return Key::A + static_cast<unsigned>(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return Key::Digit0 + static_cast<unsigned>(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return Key::F1 + static_cast<unsigned>(key - SDLK_F1);
     switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_TAB: return VK_TAB;
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    default: return 0;
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    default: return Key::None;
     }
 }
 
-// The first character of UTF-8 text in code page 1252; 0 if it has none there.
-unsigned Cp1252FromUtf8(const char* text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    uint32_t cp;
-    if (s[0] < 0x80) cp = s[0];
-    else if ((s[0] & 0xE0) == 0xC0 && s[1]) cp = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
-    else if ((s[0] & 0xF0) == 0xE0 && s[1] && s[2]) cp = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
-    else return 0;
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return cp;
-    static const uint16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                       0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
-                                       0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-    for (unsigned i = 0; i < 32; ++i)
-        if (kHigh[i] && kHigh[i] == cp) return 0x80 + i;
-    return 0;
+// The start of text input, as far as an event's text holds it.
+void CopyText(const char* text, Event& out) {
+    size_t length = std::min(std::strlen(text), sizeof out.text - 1);
+    std::memcpy(out.text, text, length);
+    out.text[length] = 0;
 }
 
 class SdlHost : public Host {
@@ -106,7 +88,6 @@ public:
 
     bool Open() override {
         if (open_) return true;
-        windowThread_ = std::this_thread::get_id();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM end the process as usual
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (!ChooseVideoDriver(openError)) return false;
@@ -287,27 +268,6 @@ public:
         SDL_FreeSurface(surface);
     }
 
-    bool OpenAudio(AudioRender render, void* context, int& rate) override {
-        bool opened = StartAudio(render, context, rate);
-        // SDL keeps data per thread (its last error's text) and frees it only
-        // for threads it started; the stream may be opened on another thread
-        // of the program. The window's thread keeps its own (a GL context may be current).
-        if (std::this_thread::get_id() != windowThread_) SDL_TLSCleanup();
-        return opened;
-    }
-
-    void CloseAudio() override {
-        if (!audio_) return;
-        {
-            std::lock_guard<std::mutex> guard(restLock_);
-            closing_ = true;
-        }
-        restWake_.notify_one();
-        SDL_CloseAudioDevice(audio_);
-        audio_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-
     void OnDisplayLost(void (*end)()) override { lostEnd_ = end; }
 
 private:
@@ -321,32 +281,6 @@ private:
         host->lost_ = true;
         std::fprintf(stderr, "Quillon: the display is gone (%s)\n", why);
         if (host->lostEnd_) host->lostEnd_();
-    }
-
-    bool StartAudio(AudioRender render, void* context, int& rate) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            DebugLine("no audio");
-            return false;
-        }
-        render_ = render;
-        renderContext_ = context;
-        closing_ = false;
-        SDL_AudioSpec want{}, have{};
-        want.freq = 48000;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;  // 21 ms: a click's sound starts soon, and the thread wakes 47 times a second
-        want.callback = AudioCallback;
-        want.userdata = this;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (!audio_) {
-            DebugLine("no audio device");
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        rate = have.freq;
-        SDL_PauseAudioDevice(audio_, 0);
-        return true;
     }
 
     // SDL falls back to drivers that draw into memory when the display cannot
@@ -462,25 +396,6 @@ private:
                           surface->format->format, to, surface->pitch);
     }
 
-    void ResumeAudio() override {
-        {
-            std::lock_guard<std::mutex> guard(restLock_);
-            resumed_ = true;
-        }
-        restWake_.notify_one();
-    }
-
-    // While the stream is silent its thread waits here instead of waking
-    // for every buffer of silence; the device underruns meanwhile and
-    // starts again with the next buffer.
-    static void AudioCallback(void* self, Uint8* stream, int length) {
-        auto* host = static_cast<SdlHost*>(self);
-        if (host->render_(reinterpret_cast<int16_t*>(stream), length / 4, host->renderContext_)) return;
-        std::unique_lock<std::mutex> guard(host->restLock_);
-        host->restWake_.wait(guard, [host] { return host->resumed_ || host->closing_; });
-        host->resumed_ = false;
-    }
-
     bool Translate(const SDL_Event& e, Event& out) {
         switch (e.type) {
         case SDL_MOUSEMOTION:
@@ -504,28 +419,27 @@ private:
             return Pointer(e.button.x, e.button.y, out);
         }
         case SDL_KEYDOWN: {
-            unsigned vk = VirtualKey(e.key.keysym.sym);
-            if (!vk) return false;
+            Key key = KeyOf(e.key.keysym.sym);
+            if (key == Key::None) return false;
             out = {EventType::KeyDown};
-            out.vk = vk;
+            out.key = key;
             out.repeat = e.key.repeat != 0;
             // The character this key types follows as text input of the same press.
             SDL_Event text;
-            if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
-                out.ch = Cp1252FromUtf8(text.text.text);
+            if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) CopyText(text.text.text, out);
             return true;
         }
         case SDL_KEYUP: {
-            unsigned vk = VirtualKey(e.key.keysym.sym);
-            if (!vk) return false;
+            Key key = KeyOf(e.key.keysym.sym);
+            if (key == Key::None) return false;
             out = {EventType::KeyUp};
-            out.vk = vk;
+            out.key = key;
             return true;
         }
         case SDL_TEXTINPUT:
             out = {EventType::Char};
-            out.ch = Cp1252FromUtf8(e.text.text);
-            return out.ch != 0;
+            CopyText(e.text.text, out);
+            return out.text[0] != 0;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: out = {EventType::FocusGained}; return true;
@@ -578,14 +492,6 @@ private:
     SDL_Cursor* custom_ = nullptr;
     SDL_Cursor* arrowCursor_ = nullptr;
     SDL_Cursor* waitCursor_ = nullptr;
-    SDL_AudioDeviceID audio_ = 0;
-    AudioRender render_ = nullptr;
-    std::thread::id windowThread_;
-    std::mutex restLock_;
-    std::condition_variable restWake_;
-    bool resumed_ = false;  // guarded by restLock_
-    bool closing_ = false;  // guarded by restLock_
-    void* renderContext_ = nullptr;
 };
 
 }  // namespace

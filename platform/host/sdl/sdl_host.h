@@ -1,5 +1,5 @@
-// The real host: a borderless SDL window, its mouse and keyboard, cursor
-// shapes and the audio device.
+// The real display host: a borderless SDL window, its mouse and keyboard
+// and cursor shapes.
 #pragma once
 
 #include <string>
