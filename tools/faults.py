@@ -253,17 +253,16 @@ FAULTS = [
 
     # ---- platform/host/sdl ----
     Fault("sdl-page-down-turns-back", "platform/host/sdl/sdl_host.cpp",
-          "case SDLK_PAGEDOWN: return VK_NEXT;",
-          "case SDLK_PAGEDOWN: return VK_PRIOR;",
+          "case SDLK_PAGEDOWN: return Key::PageDown;",
+          "case SDLK_PAGEDOWN: return Key::PageUp;",
           "Page Down turns to the previous page."),
     Fault("sdl-left-click-is-right", "platform/host/sdl/sdl_host.cpp",
           "e.button.button == SDL_BUTTON_RIGHT ? 1 :",
           "e.button.button == SDL_BUTTON_LEFT ? 1 :",
           "A left click does nothing in the real window: the child can neither colour nor press a button."),
     Fault("sdl-keys-without-char", "platform/host/sdl/sdl_host.cpp",
-          "            if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)\n"
-          "                out.ch = Cp1252FromUtf8(text.text.text);\n",
-          "            SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);\n",
+          "if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) CopyText(text.text.text, out);",
+          "SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);",
           "Typed letters never arrive in the real window: Q, P, C and I do nothing."),
 
     # ---- platform/kernel ----
