@@ -27,6 +27,21 @@ start_xvfb() {
   export DISPLAY=":$n"
 }
 
+# wait_window PID WHAT [SECONDS]: the first visible window of PID in $win,
+# within SECONDS (30 unless given); fails, naming WHAT, if the program ends
+# before it shows one or shows none in time.
+wait_window() {
+  local tenths=$((${3:-30} * 10)) i
+  win=""
+  for ((i = 0; i < tenths; i++)); do
+    win=$(xdotool search --onlyvisible --pid "$1" 2> /dev/null | head -n 1)
+    [ -n "$win" ] && return 0
+    kill -0 "$1" 2> /dev/null || fail "$2 ended before showing its window"
+    sleep 0.1
+  done
+  fail "no visible window of $2 within ${3:-30} s"
+}
+
 # A fresh Wine prefix in $work/prefix without the prompts for Mono and Gecko,
 # and without Wine's copies of Start-menu shortcuts in the desktop's menu.
 # A borderless full-screen window must not be moved or decorated by a window

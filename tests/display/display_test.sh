@@ -38,14 +38,7 @@ start_game() {
   cp "$resources"/pages/*.qpg "$work/game/"
   (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec ${screen:+env QUILLON_SCREEN=$screen} "$quillon" "$@") > "$work/out.log" 2>&1 &
   pid=$!
-  win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "no visible window of the program"
+  wait_window "$pid" "the program" 10
   sleep 1  # the intro's first frame
 }
 

@@ -129,14 +129,7 @@ cd "$work/elsewhere" || fail "cd"
 XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=dummy "$prefix/bin/quillon" > "$work/out.log" 2>&1 &
 pid=$!
 
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2> /dev/null || fail "the installed program ended at start"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no visible window of the installed program"
+wait_window "$pid" "the installed program" 10
 
 # The intro is made of pictures only, so it matches the README's figure.
 differ=""

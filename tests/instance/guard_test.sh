@@ -86,14 +86,8 @@ one_copy() {
   cd "$pages" || fail "no folder $pages"
   as "$uid" "$3" "$work/$case-first.log" "$work/bin/quillon" &
   first=$!
-  local win=""
-  for _ in $(seq 150); do
-    win=$(xdotool search --onlyvisible --pid "$first" 2> /dev/null | head -n 1)
-    [ -n "$win" ] && break
-    kill -0 "$first" 2> /dev/null || fail "$case: the first copy ended"
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "$case: no window of the first copy"
+  local win
+  wait_window "$first" "$case: the first copy" 15
   win=$(printf '%#x' "$win")
   ls "$guard" 2> /dev/null | grep -q -- -mutex- || fail "$case: the first copy's guard is not in $guard"
   xlogo -geometry 800x600+0+0 > /dev/null 2>&1 &

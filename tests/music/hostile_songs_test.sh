@@ -35,14 +35,8 @@ play() {
   [ -e "$work/ready" ] || fail "the count of opens did not start"
   (cd "$work/pages" && exec "$quillon") > "$work/program.log" 2>&1 &
   pid=$!
-  local win=""
-  for _ in $(seq 150); do
-    win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2> /dev/null || fail "$song: the program ended"
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "$song: no window of the program"
+  local win
+  wait_window "$pid" "$song: the program" 15
   xdotool mousemove 400 300  # with no window manager, focus follows the pointer: the game is active
   wait "$counter"
   counter=""

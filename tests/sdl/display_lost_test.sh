@@ -53,14 +53,7 @@ start() {
   [ "$(od -An -tu2 -j 28 -N2 "$work/game/page05.qpg" | tr -d ' ')" = 1 ] || fail "the shipped page is not a fresh one"
   (cd "$work/game" && XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy exec "$quillon") > "$work/out.log" 2>&1 &
   pid=$!
-  win=""
-  for _ in $(seq 300); do
-    win=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2> /dev/null || fail "the program ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "no visible window of the program within 30 s"
+  wait_window "$pid" "the program"
   xdotool mousemove 400 300  # no window manager: the keys go where the pointer is
   wait_pixel "$paper" 60 "xdotool key Return" || fail "no colouring screen within 60 s"
   wait_pixel "$colour" 60 "xdotool mousemove 700 100 click 1" || fail "the region was not filled within 60 s"
