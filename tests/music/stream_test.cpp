@@ -26,10 +26,12 @@ constexpr int kRate = 44100;
 constexpr int kRequest = 1024;
 
 // The first frame louder than `threshold` in `requests` requests to `device`,
-// asked for at the pace of a real device (or at once), or -1.
-int FirstLoud(CaptureHost& device, int requests, int threshold, bool paced) {
+// asked for at the pace of a real device (or at once), or -1. The time of
+// the first request goes to `firstNs` when given.
+int FirstLoud(CaptureHost& device, int requests, int threshold, bool paced, int64_t* firstNs = nullptr) {
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
+    if (firstNs) *firstNs = int64_t(next.tv_sec) * 1000000000 + next.tv_nsec;
     for (int k = 0; k < requests; k++) {
         std::vector<int16_t> out = device.Pull(kRequest);
         for (int f = 0; f < kRequest; f++)
@@ -87,17 +89,22 @@ TEST_F(Stream, ANoteAfterARestSoundsAtItsOwnPlace) {
     // while, as a real one does.
     ASSERT_TRUE(PullUntilRest(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int64_t sent = mm::NowNs();
     midiOutShortMsg(hMidiOut, 0x7F4B99);  // claves on the percussion channel
     EXPECT_EQ(host_->resumes(), 1);
     // A message while the stream runs asks for nothing more.
     midiOutShortMsg(hMidiOut, 0x00003C80);
     EXPECT_EQ(host_->resumes(), 1);
     // The note counts from the stream's new start, not from the clock it
-    // kept before the rest: a constant latency after it, within half a
-    // block and the attack.
+    // kept before the rest: a constant latency after it was sent, within
+    // half a block and the attack. A device that comes back later than the
+    // message (this thread held up by a busy machine) hears it that much
+    // sooner in its stream.
     const int latency = int(mm::SynthLatency(kRate, kRequest));
-    int onset = FirstLoud(*host_, latency / kRequest + 10, 300, true);
-    EXPECT_GE(onset, latency - 64);
+    int64_t firstRequest = 0;
+    int onset = FirstLoud(*host_, latency / kRequest + 10, 300, true, &firstRequest);
+    const int late = int((firstRequest - sent) * kRate / 1000000000);
+    EXPECT_GE(onset, latency - late - 64);
     EXPECT_LE(onset, latency + 64 + kRate / 500);
     EXPECT_TRUE(host_->sounding());
 }
