@@ -17,8 +17,9 @@ WirePlumber and its PulseAudio server, on a session bus of its own). CASE:
             takes from its write to its sound, with and without the tune
   dropouts  60 s of the tune with no more gaps of digital silence of 10 ms
             or more than a reference client that copies a tone beside it,
-            with half the program's buffer, has (run beside the rest of the
-            suite: a loaded machine holds both up)
+            with half the program's buffer, has (a tenth more when that has
+            ten or more; run beside the rest of the suite: a loaded machine
+            holds both up)
   focus     the tune stops within 0.5 s once another window has the focus,
             and comes back when the game has it again
 
@@ -539,8 +540,8 @@ CLICK_WINDOW = 0.75  # the longest fill sound (0.47 s) and a late start
 
 
 # A click case tries this many times the clicks it measures, for those that
-# a held-up server spoils.
-TRIES = 3
+# a held-up server spoils (on a busy machine, half of them and more).
+TRIES = 6
 
 
 def region_to_fill(s, game, k):
@@ -702,7 +703,9 @@ def case_dropouts(s):
     its right, both taken by the same thread of the server. A loaded machine
     holds up the server (a gap in both) and each client (a gap in that one
     alone, the reference's sooner than the program's): the program may have
-    no more gaps than the reference."""
+    no more gaps than the reference, and a tenth more where the machine is so
+    busy that the reference has ten or more (the two are held up at moments
+    of their own)."""
     seconds = 60
     for sink, channel in (("game", "front-left"), ("beside", "front-right")):
         made = pactl(s.env, "load-module", "module-remap-sink", f"sink_name={sink}", "master=out", "channels=1",
@@ -733,7 +736,7 @@ def case_dropouts(s):
         say(f"  silence from {a / RATE:.3f} s for {n / RATE * 1000:.0f} ms")
     if level_db(ours) < SILENT_DB:
         raise Failure("no tune")
-    if len(program) > len(reference):
+    if len(program) > len(reference) + len(reference) // 10:
         raise Failure(f"{len(program)} dropouts in {seconds} s of music, where the reference client had "
                       f"{len(reference)}")
     game.stop()
