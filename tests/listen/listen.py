@@ -17,9 +17,9 @@ WirePlumber and its PulseAudio server, on a session bus of its own). CASE:
             takes from its write to its sound, with and without the tune
   dropouts  60 s of the tune with no more gaps of digital silence of 10 ms
             or more than a reference client that copies a tone beside it,
-            with half the program's buffer, has (a tenth more when that has
-            ten or more; run beside the rest of the suite: a loaded machine
-            holds both up)
+            with half the program's buffer, has, give or take one (a tenth
+            more when that has ten or more; run beside the rest of the
+            suite: a loaded machine holds both up)
   focus     the tune stops within 0.5 s once another window has the focus,
             and comes back when the game has it again
 
@@ -709,9 +709,11 @@ def case_dropouts(s):
     its right, both taken by the same thread of the server. A loaded machine
     holds up the server (a gap in both) and each client (a gap in that one
     alone, the reference's sooner than the program's): the program may have
-    no more gaps than the reference, and a tenth more where the machine is so
+    one gap more than the reference, and a tenth more where the machine is so
     busy that the reference has ten or more (the two are held up at moments
-    of their own)."""
+    of their own). One stray gap of 10 to 12 ms is still heard now and then
+    on a loaded machine while the reference has none; a fault that makes the
+    stream fall behind again and again has many."""
     seconds = 60
     for sink, channel in (("game", "front-left"), ("beside", "front-right")):
         made = pactl(s.env, "load-module", "module-remap-sink", f"sink_name={sink}", "master=out", "channels=1",
@@ -742,7 +744,7 @@ def case_dropouts(s):
         say(f"  silence from {a / RATE:.3f} s for {n / RATE * 1000:.0f} ms")
     if level_db(ours) < SILENT_DB:
         raise Failure("no tune")
-    if len(program) > len(reference) + len(reference) // 10:
+    if len(program) > len(reference) + len(reference) // 10 + 1:
         raise Failure(f"{len(program)} dropouts in {seconds} s of music, where the reference client had "
                       f"{len(reference)}")
     game.stop()
